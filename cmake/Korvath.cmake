@@ -1,5 +1,16 @@
 # Shared build helpers.
 
+# korvath_folder_<name> is true when folder <name> (src/<name>, tools/<name>,
+# tests/<name>) takes part in this build: all of them unless KORVATH_FOLDERS
+# names a subset. Lets one folder be worked on while another is mid-change.
+foreach(folder common ui device_link devices profiles macros panels update windows controls app emulator)
+  if(NOT KORVATH_FOLDERS OR folder IN_LIST KORVATH_FOLDERS)
+    set(korvath_folder_${folder} TRUE)
+  else()
+    set(korvath_folder_${folder} FALSE)
+  endif()
+endforeach()
+
 # korvath_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static library of our own code, with warnings on and src/ as include root.
 function(korvath_library name)
