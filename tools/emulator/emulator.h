@@ -1,0 +1,228 @@
+#pragma once
+// The device emulator: firmware models of our devices behind a fake sysfs
+// tree, so the production HID code runs unchanged without hardware.
+//
+// Layout under the root R (kept short: socket paths are limited to 107 bytes):
+//   R/sys/class/hidraw/hidrawN  relative link to the kernel-style hidraw dir
+//       ../../devices/pci0000:00/0000:00:14.0/usb1/1-P/1-P:1.I/0003:VVVV:PPPP.NNNN/hidraw/hidrawN
+//       (dev, uevent, `device` -> ../..), the HID device dir holding uevent and
+//       report_descriptor, the interface dir holding bInterfaceNumber and the
+//       USB device dir holding idVendor, idProduct, bcdDevice, bNumInterfaces.
+//   R/dev/hidrawN               a listening SOCK_SEQPACKET socket; one message
+//                               is one report, first byte the report ID.
+// Point the program at it with KORVATH_SYSFS_ROOT=SysfsRoot() and
+// KORVATH_DEV_ROOT=DevRoot().
+//
+// Reports of our own descriptors:
+//   interface 1 of the vendor's 0x320F products, four top-level collections:
+//     1 generic desktop / system control  input  ID 1, 1 data byte
+//     2 generic desktop / keyboard        input  ID 2, 7 data bytes
+//     3 consumer / consumer control       input  ID 3, 2 data bytes: the companion
+//                                         code, little-endian (3 bytes in all)
+//     4 vendor 0xFF1C / 0x92              input and output ID 4, 63 data bytes
+//   interface 0 of those products: a boot mouse or boot keyboard without
+//   report IDs that the program must ignore.
+//   headset (0x0C76:0x1630), interface 3, one consumer-control collection:
+//     ID 4 (63 bytes in and out, the command frames), ID 3 (companion code,
+//     input), ID 0xFF (16 bytes out: the LED output report).
+//
+// Threads: Start() runs one server thread; every action below is carried out
+// on it and waits for it, so all calls are safe from any thread.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvath::emu {
+
+// What can be plugged: one USB device each.
+enum class Product {
+  kMouse,             // 0x320F:0x221C, the mouse by cable
+  kMouseReceiver,     // 0x320F:0x221D, the mouse's 2.4 GHz receiver
+  kKeyboard,          // 0x320F:0x5089
+  kKeyboardReceiver,  // 0x320F:0x5001
+  kMousePad,          // 0x320F:0x1004
+  kHeadset,           // 0x0C76:0x1630
+};
+inline constexpr int kProductCount = 6;
+
+// The firmware behind a product; the mouse and its receiver share one model
+// (one memory image), as do the keyboard and its receiver.
+enum class Model { kMouse, kKeyboard, kMousePad, kHeadset };
+inline constexpr int kModelCount = 4;
+
+// "mouse", "mouse-receiver", "keyboard", "keyboard-receiver", "pad", "headset".
+const char* ProductName(Product product);
+std::optional<Product> ProductFromName(std::string_view name);
+Model ModelOf(Product product);
+uint16_t VendorOf(Product product);
+uint16_t ProductIdOf(Product product);
+bool IsReceiver(Product product);
+
+// The report descriptor of one HID interface of a product (empty when the
+// product has no such HID interface). Interface numbers: 0 and 1 for the
+// 0x320F products, 3 for the headset.
+std::vector<uint8_t> ReportDescriptor(Product product, int interfaceNumber);
+// The HID interfaces of a product in plugging order (e.g. {0, 1} or {3}).
+std::vector<int> HidInterfaces(Product product);
+// The interface that carries the command collection and the companion reports.
+int CommandInterface(Product product);
+
+// Report IDs and sizes (report ID byte included).
+inline constexpr uint8_t kCommandReportId = 0x04;
+inline constexpr size_t kCommandReportSize = 64;
+inline constexpr uint8_t kCompanionReportId = 0x03;
+inline constexpr size_t kCompanionReportSize = 3;
+inline constexpr uint8_t kHeadsetLedReportId = 0xFF;
+inline constexpr size_t kHeadsetLedReportSize = 17;
+
+// The command frame: checksum over bytes 3..63, the sum truncated to 16 bits.
+uint16_t FrameChecksum(const uint8_t* frame64);
+// Builds a request frame (zeroed, payload at byte 8, checksum filled in).
+std::array<uint8_t, 64> BuildFrame(uint8_t command, uint8_t length, uint16_t offset,
+                                   const uint8_t* payload = nullptr, size_t payloadSize = 0);
+
+// One model's memory. Every region is addressed by the offset field of the
+// frames of its commands; an access beyond a region's end is answered with
+// status 0xFF and changes nothing.
+struct MemoryImage {
+  std::array<uint8_t, 34> info{};     // 0x03: the information block (byte 5 key slots,
+                                      // byte 6 macro memory in units of 128 bytes)
+  std::vector<uint8_t> settings;      // 0x05 read, 0x06 write: on-board settings memory
+  std::vector<uint8_t> keyTable;      // 0x07 read, 0x09 write (512 bytes)
+  std::vector<uint8_t> keyAttributes; // 0x1B read: one byte per key slot
+  std::vector<uint8_t> tablePages;    // 0x0B write: keyboard pages (16-bit offsets)
+  std::vector<uint8_t> macro;         // 0x15 write; usable size info[6] * 128
+  std::vector<uint8_t> shoot;         // 0x17 write
+  std::vector<uint8_t> ledFrame;      // 0x12 write: host-driven LED frame
+  std::vector<uint8_t> block;         // 0x1A read: the power report at offset 0 (6 bytes)
+  // The headset's LED output reports: [zone 0x22 / 0x44][plane 0xAA..0xAF][7 values].
+  std::array<std::array<std::array<uint8_t, 7>, 6>, 2> headsetLeds{};
+  bool sequenceOpen = false;  // between 0x01 and 0x02
+  int beginCount = 0;         // 0x01 frames received
+  int endCount = 0;           // 0x02 frames received
+  int pcLightingCount = 0;    // 0x1C frames received
+};
+
+// The factory image of a model.
+MemoryImage FactoryImage(Model model);
+
+enum class FaultKind {
+  kNoReply,           // the frame is taken but never answered
+  kLateReply,         // the reply goes out after `delay`
+  kWrongCommand,      // the reply carries another command byte (command ^ 0x80)
+  kStatusFF,          // the reply has status 0xFF
+  kStatusFE,          // the reply has status 0xFE
+  kDisconnect,        // the product is unplugged instead of answering
+  kCompanionFlood,    // `count` companion reports go out right before the reply
+  kTruncatedDescriptor,  // the next plug writes a command-interface descriptor cut inside an item
+};
+const char* FaultName(FaultKind kind);  // "no-reply", "late-reply", "wrong-command",
+                                         // "status-ff", "status-fe", "disconnect",
+                                         // "flood", "truncated-descriptor"
+std::optional<FaultKind> FaultFromName(std::string_view name);
+
+struct Fault {
+  FaultKind kind = FaultKind::kNoReply;
+  int frame = 1;  // applies from the frame-th command frame on this product after injection (1 = next)
+  int count = 1;  // number of consecutive frames it applies to; for kCompanionFlood the reports per frame
+  std::chrono::milliseconds delay{200};  // kLateReply only
+  uint16_t code = 0x0401;                // kCompanionFlood only: the companion code
+};
+
+// Counters of one plugged product unit.
+struct ProductStats {
+  int framesIn = 0;      // reports received on its nodes
+  int repliesOut = 0;    // command replies sent
+  int companionOut = 0;  // companion reports sent
+  int violations = 0;    // frames that failed validation
+  int dropped = 0;       // reports not delivered to a connection because its queue was full
+  int connections = 0;   // open connections right now
+};
+
+enum class MouseLink { kCable, kReceiver };
+
+struct Options {
+  // The folder that gets sys/ and dev/. Empty: a fresh /tmp/kemu-XXXXXX,
+  // removed again by Stop(). A given root keeps the folder itself; sys/ and
+  // dev/ of an earlier run of the emulator are replaced, foreign ones refused.
+  std::filesystem::path root;
+  // JSON-lines log of every report; empty: no log.
+  std::filesystem::path logFile;
+  // Delay before each reply (0: answer at once).
+  std::chrono::milliseconds replyLatency{0};
+};
+
+class Emulator {
+ public:
+  Emulator();
+  ~Emulator();  // Stop()
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  // Creates the tree and starts the server thread. False with Error() set on
+  // failure (root too long, not writable, foreign content).
+  bool Start(const Options& options = {});
+  // Unplugs everything, stops the server thread (bounded wait) and removes
+  // the tree. Safe to call twice.
+  void Stop();
+  bool IsRunning() const;
+  std::string Error() const;
+
+  std::filesystem::path Root() const;
+  std::filesystem::path SysfsRoot() const;  // R/sys
+  std::filesystem::path DevRoot() const;    // R/dev
+
+  // Plugging. `unit` 0 is the product; units 1, 2, ... are further identical
+  // devices (own memory image, own USB port). Plug fails when already plugged.
+  bool Plug(Product product, int unit = 0);
+  bool Unplug(Product product, int unit = 0);
+  bool IsPlugged(Product product, int unit = 0) const;
+  // hidraw node name ("hidraw3") of one HID interface of a plugged unit.
+  std::optional<std::string> NodeName(Product product, int interfaceNumber, int unit = 0) const;
+
+  // Cable: plugs the mouse's cable. Receiver: unplugs the cable, plugs the
+  // receiver when absent and links it.
+  bool SwitchMouse(MouseLink link);
+  // A receiver's radio link to its device. Not linked: every reply has byte 3 = 0xAA.
+  // Receivers start linked.
+  bool SetLinked(Product receiver, bool linked, int unit = 0);
+  bool IsLinked(Product receiver, int unit = 0) const;
+
+  // Sends `count` companion reports with `code` on the command interface.
+  bool Notify(Product product, uint16_t code, int count = 1, int unit = 0);
+  // Sends one raw input report on a HID interface of a plugged unit.
+  bool SendInputReport(Product product, int interfaceNumber, const std::vector<uint8_t>& report,
+                       int unit = 0);
+
+  void InjectFault(Product product, const Fault& fault, int unit = 0);
+  void ClearFaults(Product product, int unit = 0);
+
+  // Replaces the log file (empty path: logging off). Lines:
+  //   {"t_us":123,"dir":"in"|"out","product":"mouse","unit":0,"node":"hidraw1",
+  //    "iface":1,"len":64,"data":"0401..."}            one per report
+  //   {"t_us":...,"event":"plug"|"unplug"|"violation"|"fault"|"link"|...,...}
+  // t_us is CLOCK_MONOTONIC in microseconds.
+  bool SetLogFile(const std::filesystem::path& file);
+
+  // The memory image of a model unit (the mouse and its receiver share unit n).
+  MemoryImage Memory(Model model, int unit = 0) const;
+  // Runs `edit` on the image on the server thread (between two reports).
+  void EditMemory(Model model, const std::function<void(MemoryImage&)>& edit, int unit = 0);
+
+  ProductStats Stats(Product product, int unit = 0) const;
+  // Frame violations seen so far, as "product: reason" lines.
+  std::vector<std::string> Violations() const;
+
+ private:
+  class Server;
+  std::unique_ptr<Server> server_;
+};
+
+}  // namespace korvath::emu

@@ -1,0 +1,229 @@
+// The firmware side of the command protocol: frame checks, one memory image
+// per model and the answer to each command.
+#include "emulator/engine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvath::emu {
+namespace {
+
+struct ProductInfo {
+  Product product;
+  const char* name;
+  Model model;
+  uint16_t vendor;
+  uint16_t productId;
+  bool receiver;
+};
+
+constexpr ProductInfo kProducts[kProductCount] = {
+    {Product::kMouse, "mouse", Model::kMouse, 0x320F, 0x221C, false},
+    {Product::kMouseReceiver, "mouse-receiver", Model::kMouse, 0x320F, 0x221D, true},
+    {Product::kKeyboard, "keyboard", Model::kKeyboard, 0x320F, 0x5089, false},
+    {Product::kKeyboardReceiver, "keyboard-receiver", Model::kKeyboard, 0x320F, 0x5001, true},
+    {Product::kMousePad, "pad", Model::kMousePad, 0x320F, 0x1004, false},
+    {Product::kHeadset, "headset", Model::kHeadset, 0x0C76, 0x1630, false},
+};
+
+const ProductInfo& InfoOf(Product product) { return kProducts[static_cast<int>(product)]; }
+
+constexpr const char* kFaultNames[] = {"no-reply",  "late-reply", "wrong-command",
+                                       "status-ff", "status-fe",  "disconnect",
+                                       "flood",     "truncated-descriptor"};
+
+// Commands whose request carries payload bytes; the others only name a length.
+bool CarriesPayload(uint8_t command) {
+  switch (command) {
+    case 0x06: case 0x09: case 0x0B: case 0x12: case 0x15: case 0x17:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void PutLe16(uint8_t* at, uint16_t value) {
+  at[0] = static_cast<uint8_t>(value & 0xFF);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+// The mouse's factory key codes, one per physical button, in slot order.
+constexpr uint8_t kMouseFactoryKeys[11][3] = {
+    {0x10, 0x01, 0x00}, {0x10, 0x02, 0x00}, {0x10, 0x04, 0x00}, {0x10, 0x10, 0x00},
+    {0x10, 0x08, 0x00}, {0x13, 0x01, 0x00}, {0x13, 0x02, 0x00}, {0x13, 0x03, 0x00},
+    {0xA0, 0x1B, 0x00}, {0x16, 0x90, 0x01}, {0x14, 0x78, 0x02},
+};
+
+}  // namespace
+
+const char* ProductName(Product product) { return InfoOf(product).name; }
+
+std::optional<Product> ProductFromName(std::string_view name) {
+  for (const ProductInfo& info : kProducts)
+    if (name == info.name) return info.product;
+  return std::nullopt;
+}
+
+Model ModelOf(Product product) { return InfoOf(product).model; }
+uint16_t VendorOf(Product product) { return InfoOf(product).vendor; }
+uint16_t ProductIdOf(Product product) { return InfoOf(product).productId; }
+bool IsReceiver(Product product) { return InfoOf(product).receiver; }
+
+const char* FaultName(FaultKind kind) { return kFaultNames[static_cast<int>(kind)]; }
+
+std::optional<FaultKind> FaultFromName(std::string_view name) {
+  for (size_t i = 0; i < std::size(kFaultNames); ++i)
+    if (name == kFaultNames[i]) return static_cast<FaultKind>(i);
+  return std::nullopt;
+}
+
+uint16_t FrameChecksum(const uint8_t* frame64) {
+  unsigned sum = 0;
+  for (int i = 3; i < 64; ++i) sum += frame64[i];
+  return static_cast<uint16_t>(sum & 0xFFFF);
+}
+
+void SealFrame(std::array<uint8_t, 64>& frame) { PutLe16(&frame[1], FrameChecksum(frame.data())); }
+
+std::array<uint8_t, 64> BuildFrame(uint8_t command, uint8_t length, uint16_t offset,
+                                   const uint8_t* payload, size_t payloadSize) {
+  std::array<uint8_t, 64> frame{};
+  frame[0] = kCommandReportId;
+  frame[3] = command;
+  frame[4] = length;
+  PutLe16(&frame[5], offset);
+  if (payload) std::memcpy(&frame[8], payload, std::min<size_t>(payloadSize, 56));
+  SealFrame(frame);
+  return frame;
+}
+
+MemoryImage FactoryImage(Model model) {
+  MemoryImage m;
+  m.settings.assign(1024, 0);
+  m.keyTable.assign(512, 0);
+  m.keyAttributes.assign(512, 0);
+  m.ledFrame.assign(512, 0);
+  m.block.assign(64, 0);
+  // Power report: byte 4 is the battery level in percent.
+  m.block[0] = 0x01;
+  m.block[4] = 100;
+  m.info[0] = 0x01;  // firmware version 1.2
+  m.info[1] = 0x02;
+  switch (model) {
+    case Model::kMouse:
+      m.info[5] = 11;                  // key slots
+      m.info[6] = 32;                  // macro memory: 32 x 128 bytes
+      PutLe16(&m.info[9], 0x3325);     // sensor
+      m.info[11] = 100;                // DPI per slider step
+      PutLe16(&m.info[12], 148);       // highest slider position
+      PutLe16(&m.info[14], 200);       // lowest DPI
+      for (int s = 0; s < 11; ++s) std::memcpy(&m.keyTable[s * 3], kMouseFactoryKeys[s], 3);
+      m.shoot.assign(8192, 0);
+      break;
+    case Model::kKeyboard:
+      m.info[5] = 126;
+      m.info[6] = 32;
+      for (int s = 0; s < 126; ++s) m.keyAttributes[s] = static_cast<uint8_t>(s);
+      m.tablePages.assign(0x10000, 0);
+      break;
+    case Model::kMousePad:
+    case Model::kHeadset:
+      break;
+  }
+  m.macro.assign(m.info[6] * 128u, 0);
+  return m;
+}
+
+std::string ValidateCommandFrame(const uint8_t* data, size_t size) {
+  if (size != kCommandReportSize) return "length";
+  if (data[0] != kCommandReportId) return "report-id";
+  if (data[1] != (FrameChecksum(data) & 0xFF) || data[2] != (FrameChecksum(data) >> 8))
+    return "checksum";
+  if (data[4] > 56) return "payload-length";
+  if (data[7] != 0) return "byte7";
+  size_t tail = 8 + (CarriesPayload(data[3]) ? data[4] : 0);
+  for (size_t i = tail; i < 64; ++i)
+    if (data[i] != 0) return "tail";
+  return {};
+}
+
+std::array<uint8_t, 64> UnreachableReply() {
+  std::array<uint8_t, 64> reply{};
+  reply[0] = kCommandReportId;
+  reply[3] = 0xAA;
+  SealFrame(reply);
+  return reply;
+}
+
+EngineAnswer AnswerCommand(MemoryImage& memory, const uint8_t* frame64, bool frameValid,
+                           bool deviceReachable) {
+  EngineAnswer answer;
+  if (!deviceReachable) {
+    answer.reply = UnreachableReply();
+    return answer;
+  }
+  std::array<uint8_t, 64>& reply = answer.reply;
+  const uint8_t command = frame64[3];
+  const size_t length = std::min<size_t>(frame64[4], 56);
+  const size_t offset = frame64[5] | (frame64[6] << 8);
+  reply[0] = kCommandReportId;
+  reply[3] = command;
+  reply[4] = frame64[4];
+  reply[5] = frame64[5];
+  reply[6] = frame64[6];
+  auto fail = [&](const char* problem) {
+    reply[7] = 0xFF;
+    std::fill(reply.begin() + 8, reply.end(), 0);
+    answer.problem = problem;
+  };
+  // Reads copy from a region, writes copy into it; both stay inside it.
+  auto read = [&](const uint8_t* region, size_t regionSize) {
+    if (offset + length > regionSize) return fail("out-of-range");
+    std::memcpy(&reply[8], region + offset, length);
+  };
+  auto write = [&](std::vector<uint8_t>& region, size_t usable) {
+    if (offset + length > std::min(usable, region.size())) return fail("out-of-range");
+    std::memcpy(region.data() + offset, frame64 + 8, length);
+  };
+  if (!frameValid) {
+    fail("");
+  } else {
+    switch (command) {
+      case 0x01:
+        memory.sequenceOpen = true;
+        ++memory.beginCount;
+        break;
+      case 0x02:
+        memory.sequenceOpen = false;
+        ++memory.endCount;
+        break;
+      case 0x03: read(memory.info.data(), memory.info.size()); break;
+      case 0x05: read(memory.settings.data(), memory.settings.size()); break;
+      case 0x06: write(memory.settings, memory.settings.size()); break;
+      case 0x07: read(memory.keyTable.data(), memory.keyTable.size()); break;
+      case 0x09: write(memory.keyTable, memory.keyTable.size()); break;
+      case 0x0B: write(memory.tablePages, memory.tablePages.size()); break;
+      case 0x12: write(memory.ledFrame, memory.ledFrame.size()); break;
+      case 0x15: write(memory.macro, memory.info[6] * 128u); break;
+      case 0x17: write(memory.shoot, memory.shoot.size()); break;
+      case 0x1A: read(memory.block.data(), memory.block.size()); break;
+      case 0x1B: read(memory.keyAttributes.data(), memory.keyAttributes.size()); break;
+      case 0x1C: ++memory.pcLightingCount; break;
+      case 0xAA: reply[8] = 0xFF; break;  // the device answers through its link
+      default: fail("unknown-command"); break;
+    }
+  }
+  SealFrame(reply);
+  return answer;
+}
+
+bool StoreHeadsetLeds(MemoryImage& memory, const uint8_t* report, size_t size) {
+  if (size != kHeadsetLedReportSize || report[0] != kHeadsetLedReportId) return false;
+  int zone = report[1] == 0x22 ? 0 : report[1] == 0x44 ? 1 : -1;
+  int plane = report[2] - 0xAA;
+  if (zone < 0 || plane < 0 || plane > 5) return false;
+  std::memcpy(memory.headsetLeds[zone][plane].data(), report + 4, 7);
+  return true;
+}
+
+}  // namespace korvath::emu

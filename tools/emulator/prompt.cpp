@@ -1,0 +1,134 @@
+#include "emulator/prompt.h"
+
+#include <charconv>
+#include <sstream>
+#include <vector>
+
+namespace korvath::emu {
+namespace {
+
+std::vector<std::string> Words(std::string_view line) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(line)};
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Decimal or 0x-hex, non-negative, whole word; nullopt otherwise.
+std::optional<long> Number(const std::string& word) {
+  std::string_view text = word;
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+PromptResult Refuse(std::string why) { return {false, false, std::move(why)}; }
+
+constexpr const char* kHelp =
+    "plug|unplug <product> [unit]; switch cable|receiver; link|unlink <receiver> [unit];\n"
+    "notify <product> <code> [count]; fault <product> <kind> [frame] [count] [delay-ms|code];\n"
+    "clear <product>; log <file>|off; status; quit\n"
+    "products: mouse mouse-receiver keyboard keyboard-receiver pad headset\n"
+    "faults: no-reply late-reply wrong-command status-ff status-fe disconnect flood "
+    "truncated-descriptor";
+
+}  // namespace
+
+PromptResult ExecuteCommand(Emulator& emulator, std::string_view line) {
+  std::vector<std::string> w = Words(line);
+  if (w.empty()) return {};
+  const std::string& verb = w[0];
+  if (verb == "quit" || verb == "exit") return {true, true, ""};
+  if (verb == "help") return {true, false, kHelp};
+  if (verb == "status") {
+    std::string text;
+    for (int p = 0; p < kProductCount; ++p) {
+      auto product = static_cast<Product>(p);
+      for (int unit = 0; unit < 4; ++unit) {
+        if (!emulator.IsPlugged(product, unit)) continue;
+        ProductStats s = emulator.Stats(product, unit);
+        text += std::string(ProductName(product)) + " unit " + std::to_string(unit) + ":";
+        for (int iface : HidInterfaces(product))
+          text += " " + emulator.NodeName(product, iface, unit).value_or("?");
+        if (IsReceiver(product)) text += emulator.IsLinked(product, unit) ? " linked" : " unlinked";
+        text += " in=" + std::to_string(s.framesIn) + " replies=" + std::to_string(s.repliesOut) +
+                " violations=" + std::to_string(s.violations) +
+                " connections=" + std::to_string(s.connections) + "\n";
+      }
+    }
+    return {true, false, text.empty() ? "nothing plugged" : text};
+  }
+  if (verb == "switch") {
+    if (w.size() != 2 || (w[1] != "cable" && w[1] != "receiver"))
+      return Refuse("usage: switch cable|receiver");
+    bool ok = emulator.SwitchMouse(w[1] == "cable" ? MouseLink::kCable : MouseLink::kReceiver);
+    return {ok, false, ok ? "" : "switch failed"};
+  }
+  if (verb == "log") {
+    if (w.size() != 2) return Refuse("usage: log <file>|off");
+    bool ok = emulator.SetLogFile(w[1] == "off" ? std::filesystem::path() : std::filesystem::path(w[1]));
+    return {ok, false, ok ? "" : "cannot open " + w[1]};
+  }
+  if (w.size() < 2) return Refuse("unknown command; try help");
+  std::optional<Product> product = ProductFromName(w[1]);
+  if (!product) return Refuse("unknown product " + w[1]);
+
+  if (verb == "plug" || verb == "unplug" || verb == "link" || verb == "unlink") {
+    std::optional<long> unit = w.size() > 2 ? Number(w[2]) : 0L;
+    if (!unit || w.size() > 3 || *unit > 9) return Refuse("usage: " + verb + " <product> [unit]");
+    int u = static_cast<int>(*unit);
+    bool ok = false;
+    if (verb == "plug") ok = emulator.Plug(*product, u);
+    if (verb == "unplug") ok = emulator.Unplug(*product, u);
+    if (verb == "link" || verb == "unlink") {
+      if (!IsReceiver(*product)) return Refuse(w[1] + " is not a receiver");
+      ok = emulator.SetLinked(*product, verb == "link", u);
+    }
+    if (!ok) return Refuse(verb + " " + w[1] + " failed" +
+                           (emulator.Error().empty() ? "" : ": " + emulator.Error()));
+    std::string reply;
+    if (verb == "plug")
+      for (int iface : HidInterfaces(*product))
+        reply += (reply.empty() ? "" : " ") + emulator.NodeName(*product, iface, u).value_or("?");
+    return {true, false, reply};
+  }
+  if (verb == "notify") {
+    std::optional<long> code = w.size() > 2 ? Number(w[2]) : std::nullopt;
+    std::optional<long> count = w.size() > 3 ? Number(w[3]) : 1L;
+    if (!code || *code > 0xFFFF || !count || *count > 100000 || w.size() > 4)
+      return Refuse("usage: notify <product> <code> [count]");
+    bool ok = emulator.Notify(*product, static_cast<uint16_t>(*code), static_cast<int>(*count));
+    return {ok, false, ok ? "" : w[1] + " is not plugged"};
+  }
+  if (verb == "fault") {
+    std::optional<FaultKind> kind = w.size() > 2 ? FaultFromName(w[2]) : std::nullopt;
+    if (!kind) return Refuse("usage: fault <product> <kind> [frame] [count] [delay-ms|code]");
+    Fault fault;
+    fault.kind = *kind;
+    std::optional<long> frame = w.size() > 3 ? Number(w[3]) : 1L;
+    std::optional<long> count = w.size() > 4 ? Number(w[4]) : 1L;
+    std::optional<long> extra = w.size() > 5 ? Number(w[5]) : std::nullopt;
+    if (!frame || !count || *frame < 1 || *count < 1 || *frame > 1000000 || *count > 100000 ||
+        (w.size() > 5 && !extra) || w.size() > 6)
+      return Refuse("usage: fault <product> <kind> [frame] [count] [delay-ms|code]");
+    fault.frame = static_cast<int>(*frame);
+    fault.count = static_cast<int>(*count);
+    if (extra && *kind == FaultKind::kLateReply) fault.delay = std::chrono::milliseconds(*extra);
+    if (extra && *kind == FaultKind::kCompanionFlood) fault.code = static_cast<uint16_t>(*extra);
+    emulator.InjectFault(*product, fault);
+    return {};
+  }
+  if (verb == "clear") {
+    emulator.ClearFaults(*product);
+    return {};
+  }
+  return Refuse("unknown command; try help");
+}
+
+}  // namespace korvath::emu
