@@ -1,0 +1,316 @@
+#include "profiles/json_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "common/paths.h"
+#include "common/trace.h"
+
+namespace korvath {
+namespace {
+
+constexpr std::string_view kTraceCategory = "json";
+
+// Reads the whole regular file into `out`; kMissing when it does not exist.
+ReadStatus ReadFileBytes(const std::filesystem::path& path, std::string& out) {
+  out.clear();
+  // O_NONBLOCK keeps a FIFO planted under a document's name from blocking us.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int error = fd < 0 ? errno : 0;
+  char line[64];
+  std::snprintf(line, sizeof line, "readjsonFile 错误吗：：%d", error);
+  Trace(kTraceCategory, line);
+  if (fd < 0) return error == ENOENT || error == ENOTDIR ? ReadStatus::kMissing : ReadStatus::kUnreadable;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uintmax_t>(st.st_size) > kMaxDocumentBytes) {
+    ::close(fd);
+    return ReadStatus::kUnreadable;
+  }
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      out.clear();
+      return ReadStatus::kUnreadable;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+    if (out.size() > kMaxDocumentBytes) {  // grew while we read
+      ::close(fd);
+      out.clear();
+      return ReadStatus::kUnreadable;
+    }
+  }
+  ::close(fd);
+  return ReadStatus::kOk;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes `data` to `path` through a temporary file in the same folder.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data) {
+  if (path.empty() || !path.has_filename()) return false;
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string temp = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    Trace(kTraceCategory, "cannot create temporary file for " + path.string());
+    return false;
+  }
+  bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    Trace(kTraceCategory, "write failed: " + path.string());
+    return false;
+  }
+  // Make the rename itself durable.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+// Appends the UTF-8 form of code point cp (already a valid scalar value).
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string FormatLocalTime(int64_t millisSinceEpoch) {
+  std::time_t seconds = static_cast<std::time_t>(millisSinceEpoch / 1000);
+  int millis = static_cast<int>(millisSinceEpoch % 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "%d_%02d_%02d_%02d_%02d_%02d_%03d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
+  return text;
+}
+
+}  // namespace
+
+std::string JsonFileStore::ReadWholeFile(const std::filesystem::path& path) const {
+  std::string bytes;
+  ReadFileBytes(path, bytes);
+  return bytes;
+}
+
+Json::Value JsonFileStore::ReadJsonFile(const std::filesystem::path& path) const {
+  Json::Value value;
+  ReadJsonFile(path, value);
+  return value;
+}
+
+ReadStatus JsonFileStore::ReadJsonFile(const std::filesystem::path& path, Json::Value& out) const {
+  out = Json::Value();
+  std::string text;
+  ReadStatus status = ReadFileBytes(path, text);
+  if (status != ReadStatus::kOk || text.empty()) {
+    Trace(kTraceCategory, path.string());
+    return status == ReadStatus::kMissing ? status : ReadStatus::kUnreadable;
+  }
+  return ParseJsonText(text, out) ? ReadStatus::kOk : ReadStatus::kUnreadable;
+}
+
+int JsonFileStore::WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) const {
+  return WriteFileAtomically(path, StyledJsonText(value)) ? 0 : -1;
+}
+
+std::string JsonFileStore::MakeTimestampId(const std::function<bool(const std::string&)>& inUse) const {
+  static std::mutex mutex;
+  static int64_t lastIssued = 0;
+  std::lock_guard lock(mutex);
+  int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+  int64_t candidate = now > lastIssued ? now : lastIssued + 1;
+  std::string id = FormatLocalTime(candidate);
+  // Move on by one millisecond while the identifier is taken; bounded so a
+  // predicate that always answers "taken" cannot hang us.
+  for (int tries = 0; inUse && inUse(id) && tries < 100000; ++tries) {
+    ++candidate;
+    id = FormatLocalTime(candidate);
+  }
+  lastIssued = candidate;
+  return id;
+}
+
+std::string JsonFileStore::FileTitleOf(const std::filesystem::path& path) const { return path.stem().string(); }
+
+bool ParseJsonText(std::string_view text, Json::Value& out) {
+  out = Json::Value();
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
+    text.remove_prefix(3);
+  if (text.empty() || text.size() > kMaxDocumentBytes) return false;
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = true;
+  builder["stackLimit"] = 1000;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return false;
+  } catch (const std::exception&) {  // nesting too deep
+    return false;
+  }
+  out = std::move(root);
+  return true;
+}
+
+std::string StyledJsonText(const Json::Value& value) {
+  Json::StyledWriter writer;
+  return writer.write(value) + "\n";
+}
+
+std::wstring Utf8ToWide(std::string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    unsigned char c = s[i];
+    char32_t cp = 0;
+    std::size_t len = 0;
+    char32_t min = 0;
+    if (c < 0x80) {
+      cp = c, len = 1;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F, len = 2, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F, len = 3, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07, len = 4, min = 0x10000;
+    } else {
+      out += L'\uFFFD';
+      ++i;
+      continue;
+    }
+    std::size_t j = 1;
+    for (; j < len && i + j < n && (s[i + j] & 0xC0) == 0x80; ++j) cp = (cp << 6) | (s[i + j] & 0x3F);
+    if (j < len) {  // truncated sequence: replace what we consumed
+      out += L'\uFFFD';
+      i += j;
+      continue;
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    out += static_cast<wchar_t>(cp);
+    i += len;
+  }
+  return out;
+}
+
+std::string WideToUtf8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t w : text) {
+    auto cp = static_cast<char32_t>(w);
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+bool IsSafeFileId(std::string_view id) {
+  if (id.empty() || id.size() > kMaxFileIdLength || id == "." || id == "..") return false;
+  for (char c : id) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
+std::filesystem::path FileForId(const std::filesystem::path& folder, std::string_view id,
+                                std::string_view extension) {
+  if (!IsSafeFileId(id)) return {};
+  return folder / (std::string(id) + std::string(extension));
+}
+
+std::filesystem::path DefaultDataDir() { return ProgramDataDir() / "DefaultData"; }
+
+bool EnsurePrivateFolder(const std::filesystem::path& folder) {
+  if (folder.empty()) return false;
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return true;
+  if (folder.has_parent_path() && folder.parent_path() != folder) EnsurePrivateFolder(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return std::filesystem::is_directory(folder, ec);
+}
+
+std::filesystem::path UserRootFolder() {
+  std::filesystem::path root = UserDataRoot();
+  EnsurePrivateFolder(root);
+  return root;
+}
+
+std::filesystem::path UserTypeFolder(std::string_view typeName) {
+  if (!IsSafeFileId(typeName)) return {};
+  std::filesystem::path folder = UserDataRoot() / std::string(typeName);
+  EnsurePrivateFolder(folder);
+  return folder;
+}
+
+std::filesystem::path KeepBadFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return {};
+  JsonFileStore store;
+  std::filesystem::path aside = path;
+  aside += ".bad-" + store.MakeTimestampId([&](const std::string& id) {
+    std::filesystem::path candidate = path;
+    candidate += ".bad-" + id;
+    std::error_code exists;
+    return std::filesystem::exists(candidate, exists);
+  });
+  if (::rename(path.c_str(), aside.c_str()) != 0) return {};
+  Trace(kTraceCategory, "kept unusable file as " + aside.string());
+  return aside;
+}
+
+bool CopyWholeFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::string bytes;
+  if (from.empty() || to.empty() || ReadFileBytes(from, bytes) != ReadStatus::kOk) return false;
+  return WriteFileAtomically(to, bytes);
+}
+
+}  // namespace korvath
