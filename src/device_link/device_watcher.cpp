@@ -1,0 +1,168 @@
+#include "device_link/device_watcher.h"
+
+#include "common/trace.h"
+
+namespace korvath {
+namespace {
+constexpr const char* kTrace = "watcher";
+}
+
+DeviceWatcher::DeviceWatcher(WatcherTarget& target, WatcherOptions options)
+    : target_(target), options_(std::move(options)) {
+  const auto& table = InterfaceTable();
+  watchList_.assign(table.begin(), table.end());
+}
+
+DeviceWatcher::~DeviceWatcher() {
+  if (!Stop() && worker_.joinable()) {
+    Trace(kTrace, "watcher did not stop in time; waiting for it");
+  }
+  if (worker_.joinable()) worker_.join();
+}
+
+bool DeviceWatcher::Start() {
+  std::lock_guard<std::mutex> hold(stateLock_);
+  if (worker_.joinable() && !finished_) return false;
+  if (worker_.joinable()) worker_.join();  // a finished earlier run
+  finished_ = false;
+  worker_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+  return true;
+}
+
+bool DeviceWatcher::Stop() {
+  std::unique_lock<std::mutex> hold(stateLock_);
+  if (!worker_.joinable()) return true;
+  worker_.request_stop();
+  wake_.notify_all();
+  if (!finishedSignal_.wait_for(hold, options_.joinTimeout, [this] { return finished_; }))
+    return false;
+  hold.unlock();
+  worker_.join();
+  return true;
+}
+
+bool DeviceWatcher::IsRunning() const {
+  std::lock_guard<std::mutex> hold(stateLock_);
+  return worker_.joinable() && !finished_;
+}
+
+InterfaceEntry DeviceWatcher::Entry(int index) const {
+  std::lock_guard<std::mutex> hold(listLock_);
+  if (index < 0 || index >= static_cast<int>(watchList_.size())) return InterfaceEntry{};
+  return watchList_[static_cast<size_t>(index)];
+}
+
+bool DeviceWatcher::AnyUnbound() const {
+  std::lock_guard<std::mutex> hold(listLock_);
+  for (const auto& e : watchList_)
+    if (e.bound == 0 && e.devicePath.empty()) return true;
+  return false;
+}
+
+void DeviceWatcher::Run(std::stop_token stop) {
+  bool firstScanPending = true;
+  while (!stop.stop_requested()) {
+    if (!Pass(stop, &firstScanPending)) break;
+    std::unique_lock<std::mutex> hold(stateLock_);
+    wake_.wait_for(hold, stop, options_.pollInterval, [] { return false; });
+  }
+  Trace(kTrace, "抓取设备线程设定退出");
+  std::lock_guard<std::mutex> hold(stateLock_);
+  finished_ = true;
+  finishedSignal_.notify_all();
+}
+
+bool DeviceWatcher::Pass(std::stop_token stop, bool* firstScanPending) {
+  if (!probe_) probe_ = std::make_unique<HidCollection>(options_.roots);
+  const auto& table = InterfaceTable();
+
+  if (AnyUnbound()) {
+    // A failed listing is a pass that sees nothing; the next pass tries again.
+    if (!probe_->EnumeratePaths()) Trace(kTrace, "listing HID devices failed");
+    while (auto path = probe_->NextPath()) {
+      if (stop.stop_requested()) return false;
+      const PathIdentity id = ParsePathIdentity(*path);
+      // Stage one: the path's identity alone.
+      bool known = false;
+      for (const auto& row : table)
+        known = known || MatchesPathIdentity(row, id.vendorId, id.productId, id.interfaceNumber,
+                                             id.collectionNumber);
+      if (!known) continue;
+      bool wanted = false;
+      {
+        std::lock_guard<std::mutex> hold(listLock_);
+        for (const auto& e : watchList_)
+          wanted = wanted || (e.bound == 0 && e.devicePath.empty() &&
+                              MatchesPathIdentity(e, id.vendorId, id.productId,
+                                                  id.interfaceNumber, id.collectionNumber));
+      }
+      if (!wanted) continue;
+      if (!probe_->OpenCollection(*path, false, false, true, false)) continue;
+
+      // Stage two: what the collection itself reports.
+      const HidAttributes attributes = probe_->attributes();
+      const HidCaps caps = probe_->caps();
+      probe_->CloseCollection();
+      int rowIndex = -1;
+      for (int i = 0; i < kInterfaceRowCount && rowIndex < 0; ++i)
+        if (MatchesCollection(table[i], attributes.vendorId, attributes.productId,
+                              id.interfaceNumber, id.collectionNumber, caps.usagePage, caps.usage))
+          rowIndex = i;
+      if (rowIndex < 0) continue;
+      const uint16_t kind = table[rowIndex].kindCode;
+      const uint16_t role = table[rowIndex].role;
+      int entryIndex = -1;
+      {
+        std::lock_guard<std::mutex> hold(listLock_);
+        for (int i = 0; i < static_cast<int>(watchList_.size()) && entryIndex < 0; ++i) {
+          InterfaceEntry& e = watchList_[static_cast<size_t>(i)];
+          if (e.bound == 0 && e.devicePath.empty() && e.kindCode == kind && e.role == role &&
+              MatchesCollection(e, attributes.vendorId, attributes.productId, id.interfaceNumber,
+                                id.collectionNumber, caps.usagePage, caps.usage)) {
+            e.bound = 1;
+            e.devicePath = *path;
+            entryIndex = i;
+          }
+        }
+      }
+      if (entryIndex < 0) continue;
+      if (!target_.Send(kMsgDeviceArrival, static_cast<uintptr_t>(entryIndex), 0, stop)) {
+        // Not delivered: undo the binding so the receiver's view and ours agree.
+        std::lock_guard<std::mutex> hold(listLock_);
+        InterfaceEntry& e = watchList_[static_cast<size_t>(entryIndex)];
+        e.bound = 0;
+        e.devicePath.clear();
+        if (stop.stop_requested()) return false;
+      }
+    }
+    probe_->FreePaths();
+    if (*firstScanPending) {
+      *firstScanPending = false;
+      target_.Post(NamedMessage(msgname::kGamingDevice), 0, 0);
+    }
+  }
+
+  for (int i = 0; i < kInterfaceRowCount; ++i) {
+    if (stop.stop_requested()) return false;
+    std::string path;
+    {
+      std::lock_guard<std::mutex> hold(listLock_);
+      const InterfaceEntry& e = watchList_[static_cast<size_t>(i)];
+      if (e.bound == 0) continue;
+      path = e.devicePath;
+    }
+    if (hid::PathPresent(options_.roots, path)) continue;
+    {
+      std::lock_guard<std::mutex> hold(listLock_);
+      InterfaceEntry& e = watchList_[static_cast<size_t>(i)];
+      e.bound = 0;
+      e.devicePath.clear();
+    }
+    if (!target_.Send(kMsgDeviceRemoval, static_cast<uintptr_t>(i), 0, stop) &&
+        stop.stop_requested())
+      return false;
+  }
+  return true;
+}
+
+}  // namespace korvath

@@ -1,0 +1,95 @@
+#pragma once
+// The device watcher: a worker that follows plugging and unplugging of the
+// vendor's HID collections and reports them to the main window.
+//
+// The watch list is a copy of the catalogue's interface table. While some
+// entry is unbound, every pass lists the present collection paths and binds
+// each that matches an unbound entry in two stages (path identity, then the
+// collection's vendor, product, usage page and usage), sending arrival
+// 0x0C12 with the entry's index. Every bound entry whose device is no longer
+// present is unbound and removal 0x0C13 is sent. After the first complete
+// pass of a run, "Gaming device" is posted once (wParam 0, lParam 0).
+//
+// The watcher never opens a node: descriptions come from sysfs, and removal
+// is seen when the node or its sysfs entry goes away or now belongs to
+// another HID instance. Opening hidraw would wake the device every pass.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "common/messages.h"
+#include "device_link/hid_collection.h"
+#include "devices/catalogue.h"
+
+namespace korvath {
+
+// Where the watcher delivers its messages (the main window, or a stand-in).
+class WatcherTarget {
+ public:
+  virtual ~WatcherTarget() = default;
+  // Delivers the message on the receiving thread and returns once it has
+  // been handled: true. Must return false promptly as soon as `stop` is
+  // requested (the receiving thread may itself be the one stopping the
+  // watcher and so never get to the message), and may return false when
+  // the receiver is shutting down. Register a std::stop_callback on `stop`
+  // to wake whatever the send waits on.
+  virtual bool Send(MessageId message, uintptr_t wParam, intptr_t lParam,
+                    std::stop_token stop) = 0;
+  // Queues the message and returns at once.
+  virtual void Post(MessageId message, uintptr_t wParam, intptr_t lParam) = 0;
+};
+
+struct WatcherOptions {
+  std::chrono::milliseconds pollInterval{100};
+  std::chrono::milliseconds joinTimeout{1000};
+  hid::Roots roots = hid::Roots::FromEnvironment();
+};
+
+class DeviceWatcher {
+ public:
+  explicit DeviceWatcher(WatcherTarget& target, WatcherOptions options = {});
+  // Stops the worker; waits for it without bound only if the target's Send
+  // ignored the stop request.
+  ~DeviceWatcher();
+  DeviceWatcher(const DeviceWatcher&) = delete;
+  DeviceWatcher& operator=(const DeviceWatcher&) = delete;
+
+  // Starts the worker (false when it already runs). Each run posts the
+  // first-scan message once.
+  bool Start();
+  // Signals the stop and waits up to joinTimeout. True when the worker has
+  // ended (or never ran); false when it is still inside the target's Send.
+  bool Stop();
+  bool IsRunning() const;
+
+  // A copy of watch-list entry `index` (0..10). The arrival and removal
+  // handlers read the entry the message names; it does not change while the
+  // watcher waits in its send.
+  InterfaceEntry Entry(int index) const;
+  int EntryCount() const { return kInterfaceRowCount; }
+
+ private:
+  void Run(std::stop_token stop);
+  // One pass; false when the pass ended because of a stop request.
+  bool Pass(std::stop_token stop, bool* firstScanPending);
+  bool AnyUnbound() const;
+
+  WatcherTarget& target_;
+  const WatcherOptions options_;
+  mutable std::mutex listLock_;  // guards watchList_
+  std::vector<InterfaceEntry> watchList_;
+  std::unique_ptr<HidCollection> probe_;  // used by the worker alone
+
+  mutable std::mutex stateLock_;
+  std::condition_variable_any wake_;
+  std::condition_variable finishedSignal_;
+  bool finished_ = true;
+  std::jthread worker_;
+};
+
+}  // namespace korvath
