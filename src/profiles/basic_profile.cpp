@@ -33,19 +33,6 @@ void CBasicProfiledata::SetDefaultPath(const std::filesystem::path& path) {
   if (!path.empty()) defaultPath_ = path;
 }
 
-Json::Value CBasicProfiledata::ReadDocumentForUpdate(const std::filesystem::path& path) const {
-  Json::Value document;
-  ReadStatus status = store_.ReadJsonFile(path, document);
-  if (status == ReadStatus::kMissing) return Json::Value(Json::objectValue);
-  const Json::Value& devices = Member(document, "Device");
-  if (status != ReadStatus::kOk || !document.isObject() || !(devices.isNull() || devices.isArray())) {
-    // Whatever we write would drop this content: keep the file beside.
-    KeepBadFile(path);
-    if (status != ReadStatus::kOk || !document.isObject()) return Json::Value(Json::objectValue);
-  }
-  return document;
-}
-
 Json::Value CBasicProfiledata::LoadProfile(const std::filesystem::path& path) {
   Json::Value document;
   if (!path.empty()) store_.ReadJsonFile(path, document);
@@ -65,7 +52,7 @@ bool CBasicProfiledata::Save() { return SaveTo(profile_, profilePath_); }
 
 bool CBasicProfiledata::SaveTo(const Json::Value& value, const std::filesystem::path& path) {
   if (path.empty()) return false;
-  Json::Value document = ReadDocumentForUpdate(path);
+  Json::Value document = ReadDocumentForUpdate(path, "Device");
   Json::Value* slot = json::MutableElement(json::MutableMember(document, "Device"), slot_);
   if (!slot) return false;
   *slot = value;

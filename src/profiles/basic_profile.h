@@ -137,10 +137,6 @@ class CBasicProfiledata {
  protected:
   Json::Value& mutableProfile() { return profile_; }
   const JsonFileStore& store() const { return store_; }
-  // Reads the document at `path` for a read-modify-write: an existing but
-  // unusable file (not JSON, not an object) is kept aside and an empty
-  // object is returned in its place.
-  Json::Value ReadDocumentForUpdate(const std::filesystem::path& path) const;
 
  private:
   std::filesystem::path profilePath_;

@@ -307,6 +307,21 @@ std::filesystem::path KeepBadFile(const std::filesystem::path& path) {
   return aside;
 }
 
+Json::Value ReadDocumentForUpdate(const std::filesystem::path& path, std::string_view arrayMember) {
+  Json::Value document;
+  ReadStatus status = JsonFileStore().ReadJsonFile(path, document);
+  if (status == ReadStatus::kMissing) return Json::Value(Json::objectValue);
+  if (status != ReadStatus::kOk || !document.isObject()) {
+    KeepBadFile(path);
+    return Json::Value(Json::objectValue);
+  }
+  if (!arrayMember.empty()) {
+    const Json::Value* member = document.find(arrayMember.data(), arrayMember.data() + arrayMember.size());
+    if (member && !member->isNull() && !member->isArray()) KeepBadFile(path);
+  }
+  return document;
+}
+
 bool CopyWholeFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::string bytes;
   if (from.empty() || to.empty() || ReadFileBytes(from, bytes) != ReadStatus::kOk) return false;

@@ -83,6 +83,13 @@ bool EnsurePrivateFolder(const std::filesystem::path& folder);
 // path, or empty when there was nothing to keep or the rename failed.
 std::filesystem::path KeepBadFile(const std::filesystem::path& path);
 
+// Reads a document that is about to be changed and written back. A missing
+// file gives an empty object. An existing file that is unusable (not JSON,
+// not an object, or whose `arrayMember` is neither null nor an array) is
+// first kept aside with KeepBadFile; unless it was an object, an empty object
+// takes its place.
+Json::Value ReadDocumentForUpdate(const std::filesystem::path& path, std::string_view arrayMember = {});
+
 // Copies a file byte for byte, atomically replacing `to` (mode 0600). The
 // source is read like a document (at most kMaxDocumentBytes). False on failure.
 bool CopyWholeFile(const std::filesystem::path& from, const std::filesystem::path& to);
