@@ -480,7 +480,7 @@ TEST_F(Channel, HeldCommandLockKeepsOtherCommandsOutOfASequence) {
 }
 
 TEST_F(Channel, ClosingTheCollectionCancelsAWaitingCommand) {
-  device_.SetScript([](int, const Bytes&) { return std::optional<std::vector<Bytes>>({}); });
+  device_.SetScript([](int, const Bytes&) { return std::optional<std::vector<Bytes>>(std::vector<Bytes>{}); });
   CommandChannel channel(tree_.roots(), {10000, 10000, 0});
   Attach(channel, false);
   std::atomic<int> result{99};
