@@ -73,10 +73,10 @@ bool WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
   return static_cast<bool>(out);
 }
 
+// steady_clock is CLOCK_MONOTONIC here, the clock a replaying checker compares.
 int64_t MonotonicMicros() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+      .count();
 }
 
 // USB port of a product unit: fixed, so paths stay the same across replugs.
@@ -554,40 +554,38 @@ void Emulator::Server::HandleReport(const UnitKey& key, int iface, const uint8_t
   std::memcpy(frame.data(), data, std::min(size, frame.size()));
 
   const int64_t number = ++state.frames;
+  std::vector<Fault> active;
+  for (const PendingFault& f : state.faults)
+    if (number >= f.first && number <= f.last) active.push_back(f.fault);
+  std::erase_if(state.faults, [&](const PendingFault& f) { return number >= f.last; });
+  for (const Fault& f : active)
+    LogEvent("fault", "\"product\":\"" + std::string(ProductName(product)) + "\",\"kind\":\"" +
+                          FaultName(f.kind) + "\",\"frame\":" + std::to_string(number));
+  // A device that goes away mid-transfer never carries out the frame.
+  if (std::any_of(active.begin(), active.end(),
+                  [](const Fault& f) { return f.kind == FaultKind::kDisconnect; })) {
+    UnplugLocked(product, key.second);
+    return;
+  }
   const bool reachable = !IsReceiver(product) || state.linked;
   EngineAnswer answer = AnswerCommand(memory, frame.data(), reason.empty(), reachable);
   if (!answer.problem.empty()) Violation(*unit, answer.problem);
 
   Clock::time_point due = Clock::now() + options_.replyLatency;
   bool answerIt = true;
-  for (const PendingFault& f : state.faults) {
-    if (number < f.first || number > f.last) continue;
-    LogEvent("fault", "\"product\":\"" + std::string(ProductName(product)) + "\",\"kind\":\"" +
-                          FaultName(f.fault.kind) + "\",\"frame\":" + std::to_string(number));
-    switch (f.fault.kind) {
+  for (const Fault& f : active) {
+    switch (f.kind) {
       case FaultKind::kNoReply: answerIt = false; break;
-      case FaultKind::kLateReply: due += f.fault.delay; break;
-      case FaultKind::kWrongCommand:
-        answer.reply[3] ^= 0x80;
-        SealFrame(answer.reply);
-        break;
-      case FaultKind::kStatusFF: answer.reply[7] = 0xFF; SealFrame(answer.reply); break;
-      case FaultKind::kStatusFE: answer.reply[7] = 0xFE; SealFrame(answer.reply); break;
-      case FaultKind::kCompanionFlood: SendCompanion(*unit, f.fault.code, f.fault.count); break;
-      case FaultKind::kDisconnect: answerIt = false; break;
+      case FaultKind::kLateReply: due += f.delay; break;
+      case FaultKind::kWrongCommand: answer.reply[3] ^= 0x80; break;
+      case FaultKind::kStatusFF: answer.reply[7] = 0xFF; break;
+      case FaultKind::kStatusFE: answer.reply[7] = 0xFE; break;
+      case FaultKind::kCompanionFlood: SendCompanion(*unit, f.code, f.count); break;
+      case FaultKind::kDisconnect:
       case FaultKind::kTruncatedDescriptor: break;
     }
   }
-  bool disconnect = std::any_of(state.faults.begin(), state.faults.end(), [&](const PendingFault& f) {
-    return f.fault.kind == FaultKind::kDisconnect && number >= f.first && number <= f.last;
-  });
-  std::erase_if(state.faults, [&](const PendingFault& f) {
-    return number >= f.last && f.fault.kind != FaultKind::kTruncatedDescriptor;
-  });
-  if (disconnect) {
-    UnplugLocked(product, key.second);
-    return;
-  }
+  SealFrame(answer.reply);
   if (!answerIt) return;
   Enqueue(key, iface, std::vector<uint8_t>(answer.reply.begin(), answer.reply.end()), due);
   FlushDue(Clock::now());
