@@ -199,8 +199,50 @@ bool ParseJsonText(std::string_view text, Json::Value& out) {
   return true;
 }
 
+namespace {
+
+// The styled writer cuts member names at an embedded NUL ("Type\0x" would
+// come out as "Type" and could shadow a real member), so such members, which
+// only a hand-made file can hold, are left out of what is written.
+bool HasNulKey(const Json::Value& value) {
+  if (value.isObject()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const char* end = nullptr;
+      const char* name = it.memberName(&end);
+      if (std::char_traits<char>::find(name, static_cast<std::size_t>(end - name), '\0')) return true;
+      if (HasNulKey(*it)) return true;
+    }
+  } else if (value.isArray()) {
+    for (const Json::Value& element : value)
+      if (HasNulKey(element)) return true;
+  }
+  return false;
+}
+
+Json::Value WithoutNulKeys(const Json::Value& value) {
+  if (value.isObject()) {
+    Json::Value clean(Json::objectValue);
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const char* end = nullptr;
+      const char* name = it.memberName(&end);
+      std::string key(name, end);
+      if (key.find('\0') == std::string::npos) clean[key] = WithoutNulKeys(*it);
+    }
+    return clean;
+  }
+  if (value.isArray()) {
+    Json::Value clean(Json::arrayValue);
+    for (const Json::Value& element : value) clean.append(WithoutNulKeys(element));
+    return clean;
+  }
+  return value;
+}
+
+}  // namespace
+
 std::string StyledJsonText(const Json::Value& value) {
   Json::StyledWriter writer;
+  if (HasNulKey(value)) return writer.write(WithoutNulKeys(value)) + "\n";
   return writer.write(value) + "\n";
 }
 

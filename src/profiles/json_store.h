@@ -52,7 +52,8 @@ class JsonFileStore {
 // Parses JSON text as the store does (byte-order mark skipped, comments
 // allowed, depth limited); false on any failure, `out` is then null.
 bool ParseJsonText(std::string_view text, Json::Value& out);
-// The exact text WriteJsonFile puts in a file.
+// The exact text WriteJsonFile puts in a file. Members whose name holds a NUL
+// byte cannot be written faithfully and are left out.
 std::string StyledJsonText(const Json::Value& value);
 
 // UTF-8 to wide text; invalid sequences become U+FFFD.

@@ -49,6 +49,13 @@ TEST(JsonFileStore, WritesTheStyledFormatExactly) {
   EXPECT_EQ(store.ReadJsonFile(dir.path() / "d.Json"), doc);
 }
 
+TEST(JsonFileStore, MemberNamesWithNulAreLeftOut) {
+  // Read from a hand-made file, "Type\u0000x" must not come back as "Type".
+  Json::Value doc = Parse(R"({"e": [{"Type\u0000x": 1, "Button": 2}], "s": "a\u0000b"})");
+  Json::Value back = Parse(StyledJsonText(doc));
+  EXPECT_EQ(back, Parse(R"({"e": [{"Button": 2}], "s": "a\u0000b"})"));
+}
+
 TEST(JsonFileStore, WritesPrivateFilesAndLeavesNoTemporaries) {
   test::ScratchDir dir;
   JsonFileStore store;
