@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "profiles/json_test_util.h"
 #include "support/scratch.h"
 
 namespace korvath {
 namespace {
 
 namespace fs = std::filesystem;
-
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  EXPECT_TRUE(ParseJsonText(text, v)) << text;
-  return v;
-}
-
-Json::Value ReadBack(const fs::path& file) { return JsonFileStore().ReadJsonFile(file); }
+using test::Parse;
+using test::ReadBack;
 
 struct StoreFixture {
   test::ScratchDir dir;

@@ -4,24 +4,15 @@
 
 #include "devices/catalogue.h"
 #include "profiles/json_access.h"
+#include "profiles/json_test_util.h"
 #include "support/scratch.h"
 
 namespace korvath {
 namespace {
 
 namespace fs = std::filesystem;
-
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  EXPECT_TRUE(ParseJsonText(text, v)) << text;
-  return v;
-}
-
-Json::Value ReadBack(const fs::path& file) {
-  Json::Value v;
-  EXPECT_EQ(JsonFileStore().ReadJsonFile(file, v), ReadStatus::kOk) << file;
-  return v;
-}
+using test::Parse;
+using test::ReadBack;
 
 // A user folder with a factory document beside it.
 struct ProfileFixture {

@@ -12,18 +12,15 @@
 #include <set>
 
 #include "profiles/json_access.h"
+#include "profiles/json_test_util.h"
 #include "support/scratch.h"
 
 namespace korvath {
 namespace {
 
 namespace fs = std::filesystem;
-
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  EXPECT_TRUE(ParseJsonText(text, v)) << text;
-  return v;
-}
+using test::Parse;
+using test::ReadBack;
 
 unsigned Mode(const fs::path& p) {
   struct stat st{};
