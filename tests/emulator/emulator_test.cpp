@@ -367,6 +367,18 @@ TEST_F(EmulatorTest, LateReplyKeepsOrder) {
   auto second = client.RecvReply();
   ASSERT_TRUE(second);
   EXPECT_EQ((*second)[3], 0x02);
+
+  // A reply still waiting when the device goes away is never sent.
+  emu_.InjectFault(Product::kHeadset, Fault{FaultKind::kLateReply, 1, 1, 100ms});
+  ASSERT_TRUE(client.Send(Frame(0x05, 4, 0)));
+  ASSERT_TRUE(emu_.Unplug(Product::kHeadset));
+  ASSERT_TRUE(emu_.Plug(Product::kHeadset));
+  Client fresh(Node(Product::kHeadset));
+  ASSERT_TRUE(fresh.Send(Frame(0x02, 0, 0)));
+  auto next = fresh.RecvReply();
+  ASSERT_TRUE(next);
+  EXPECT_EQ((*next)[3], 0x02);
+  EXPECT_FALSE(fresh.Recv(250).has_value());
 }
 
 TEST_F(EmulatorTest, DisconnectMidTransferUnplugs) {

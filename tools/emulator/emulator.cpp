@@ -424,6 +424,8 @@ bool Emulator::Server::UnplugLocked(Product product, int unit) {
     nodeNumbers_.erase(node.number);
   }
   fs::remove_all(u.usbDir, ec);
+  // Replies still waiting die with the device.
+  std::erase_if(pending_, [&](const Pending& p) { return p.unit == it->first; });
   LogEvent("unplug", "\"product\":\"" + std::string(ProductName(product)) + "\",\"unit\":" +
                          std::to_string(unit));
   plugged_.erase(it);

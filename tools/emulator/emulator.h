@@ -26,8 +26,9 @@
 //     ID 4 (63 bytes in and out, the command frames), ID 3 (companion code,
 //     input), ID 0xFF (16 bytes out: the LED output report).
 //
-// Threads: Start() runs one server thread; every action below is carried out
-// on it and waits for it, so all calls are safe from any thread.
+// Threads: Start() runs one server thread that serves every socket. The
+// actions below may be called from any thread: each takes the emulator's one
+// lock, does its work and wakes the server; none waits on a client.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -213,7 +214,8 @@ class Emulator {
 
   // The memory image of a model unit (the mouse and its receiver share unit n).
   MemoryImage Memory(Model model, int unit = 0) const;
-  // Runs `edit` on the image on the server thread (between two reports).
+  // Runs `edit` on the image under the emulator's lock, so between two
+  // reports; `edit` must not call back into the emulator.
   void EditMemory(Model model, const std::function<void(MemoryImage&)>& edit, int unit = 0);
 
   ProductStats Stats(Product product, int unit = 0) const;

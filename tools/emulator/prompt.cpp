@@ -62,6 +62,7 @@ PromptResult ExecuteCommand(Emulator& emulator, std::string_view line) {
                 " connections=" + std::to_string(s.connections) + "\n";
       }
     }
+    if (!text.empty()) text.pop_back();  // the caller ends the reply
     return {true, false, text.empty() ? "nothing plugged" : text};
   }
   if (verb == "switch") {
@@ -119,8 +120,11 @@ PromptResult ExecuteCommand(Emulator& emulator, std::string_view line) {
       return Refuse("usage: fault <product> <kind> [frame] [count] [delay-ms|code]");
     fault.frame = static_cast<int>(*frame);
     fault.count = static_cast<int>(*count);
-    if (extra && *kind == FaultKind::kLateReply) fault.delay = std::chrono::milliseconds(*extra);
-    if (extra && *kind == FaultKind::kCompanionFlood) fault.code = static_cast<uint16_t>(*extra);
+    const long extraValue = extra.value_or(-1);
+    if (extraValue >= 0 && *kind == FaultKind::kLateReply)
+      fault.delay = std::chrono::milliseconds(extraValue);
+    if (extraValue >= 0 && *kind == FaultKind::kCompanionFlood)
+      fault.code = static_cast<uint16_t>(extraValue);
     emulator.InjectFault(*product, fault);
     return {};
   }
