@@ -11,7 +11,22 @@ namespace korvath {
 
 using MessageId = uint32_t;
 
-// Fixed messages.
+// Window-system messages, with the numbers the program's handlers have
+// always used for them.
+constexpr MessageId kMsgDestroy = 0x0002;
+constexpr MessageId kMsgActivate = 0x0006;
+constexpr MessageId kMsgClose = 0x0010;
+constexpr MessageId kMsgCopyData = 0x004A;
+constexpr MessageId kMsgDisplayChange = 0x007E;
+constexpr MessageId kMsgTimer = 0x0113;
+constexpr MessageId kMsgPowerBroadcast = 0x0218;
+constexpr MessageId kMsgMouseHover = 0x02A1;
+constexpr MessageId kMsgMouseLeave = 0x02A3;
+constexpr MessageId kMsgDpiChanged = 0x02E0;
+constexpr uintptr_t kPowerSuspend = 4;
+constexpr uintptr_t kPowerResume = 18;
+
+// The program's own messages.
 constexpr MessageId kMsgTray = 0x0401;             // tray callback, lParam = mouse message
 constexpr MessageId kMsgHookSwitch = 0x041E;       // wParam 0 removes, 1 installs the keyboard hook
 constexpr MessageId kMsgMenuItem = 0x0479;         // a menu item was chosen, carries its name

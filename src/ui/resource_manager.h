@@ -1,0 +1,52 @@
+#pragma once
+// CResourceManager: the skin folder, its index "res.xml", images and the
+// language texts. One per process; used on the UI thread only.
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+
+namespace korvath {
+
+class CResourceManager {
+ public:
+  static CResourceManager& GetInstance();
+
+  // The skin folder (with a trailing '/'); by default <program data dir>/skin/.
+  QString GetSkinPath() const { return skinPath_; }
+  void SetSkinPath(const QString& path);
+
+  // Loads the resource index: <Resources><Resource name="XML_MAIN" file="XML/main.xml"/></Resources>.
+  // Returns false when the file is missing or malformed (names then resolve as file paths).
+  bool LoadResource(const QString& indexFile = QStringLiteral("res.xml"));
+  // The absolute path of a layout or image given by resource name or by a path
+  // relative to the skin folder (backslashes are taken as separators).
+  QString ResolvePath(const QString& nameOrFile) const;
+
+  // Loads a language file: <Language><Text id="...">text</Text>...</Language>.
+  // The texts replace those of the previous file. Returns false when the file
+  // cannot be read or parsed (the previous texts stay).
+  bool LoadLanguage(const QString& file);
+  void SetLanguage(const QString& name) { language_ = name; }
+  QString GetLanguage() const { return language_; }
+  // The text of an id in the current language; the id itself when there is none.
+  QString GetText(const QString& id) const;
+  bool HasText(const QString& id) const { return texts_.contains(id); }
+  // Every control of every window shows its text id's text again.
+  void ReloadText();
+
+  // An image of the skin, cached; a null pixmap when it cannot be loaded.
+  QPixmap GetImage(const QString& file);
+
+  // Forgets cached images, texts and the index.
+  void Release();
+
+ private:
+  CResourceManager();
+  QString skinPath_;
+  QString language_;
+  QHash<QString, QString> index_;
+  QHash<QString, QString> texts_;
+  QHash<QString, QPixmap> images_;
+};
+
+}  // namespace korvath
