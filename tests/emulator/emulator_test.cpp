@@ -416,15 +416,16 @@ TEST_F(EmulatorTest, FloodsAndFullQueues) {
   ASSERT_TRUE(reply);
   EXPECT_EQ((*reply)[3], 0x01);
 
-  // A reader that does not read loses reports, as with the kernel's queue;
-  // once it has drained, its next request is answered.
+  // A reader that does not read keeps the first 64 reports and loses the
+  // rest, as with the kernel's queue; once drained, its next request is answered.
   ASSERT_TRUE(emu_.Notify(Product::kKeyboard, 0x0401, 5000));
   ProductStats stats = emu_.Stats(Product::kKeyboard);
   EXPECT_GT(stats.dropped, 0);
   EXPECT_EQ(stats.companionOut, 5005);
   int drained = 0;
   while (client.Recv(0)) ++drained;
-  EXPECT_EQ(drained + stats.dropped, 5000);
+  EXPECT_EQ(drained, 64);
+  EXPECT_EQ(stats.dropped, 5000 - 64);
   ASSERT_TRUE(client.Send(Frame(0x03, 34, 0)));
   reply = client.Recv();
   ASSERT_TRUE(reply);

@@ -79,6 +79,40 @@ int64_t MonotonicMicros() {
       .count();
 }
 
+// hidraw keeps 64 reports per open descriptor and drops new ones when that
+// queue is full. A connection's send buffer is sized to hold as many reports:
+// the size is found once by trying, since the kernel's cost per queued
+// message is its own business.
+constexpr int kQueueDepth = 64;
+
+int QueuedReports(int bufferSize) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+  setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof bufferSize);
+  uint8_t report[kCommandReportSize] = {};
+  int queued = 0;
+  while (queued <= kQueueDepth &&
+         send(pair[0], report, sizeof report, MSG_DONTWAIT | MSG_NOSIGNAL) > 0)
+    ++queued;
+  close(pair[0]);
+  close(pair[1]);
+  return queued;
+}
+
+int QueueBufferSize() {
+  static const int size = [] {
+    int low = 1024, high = 1 << 20;
+    if (QueuedReports(high) <= kQueueDepth) return 0;  // leave the default
+    while (low < high) {
+      int mid = low + (high - low) / 2;
+      if (QueuedReports(mid) >= kQueueDepth) high = mid;
+      else low = mid + 1;
+    }
+    return QueuedReports(low) == kQueueDepth ? low : 0;
+  }();
+  return size;
+}
+
 // USB port of a product unit: fixed, so paths stay the same across replugs.
 int PortOf(Product product, int unit) { return 1 + static_cast<int>(product) + 10 * unit; }
 
@@ -653,6 +687,8 @@ void Emulator::Server::Run() {
         for (;;) {
           int fd = accept4(slot.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
           if (fd < 0) break;
+          if (int size = QueueBufferSize(); size > 0)
+            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
           node->connections.push_back({fd});
           LogEvent("connect", "\"node\":\"hidraw" + std::to_string(node->number) + "\"");
         }

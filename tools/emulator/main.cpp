@@ -1,5 +1,6 @@
 // korvath-emu: runs the device emulator on its own, with a command prompt on
 // standard input. Point the program at it with the two variables it prints.
+// "quit", SIGINT or SIGTERM end it; at the end of input it keeps serving.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -70,8 +71,10 @@ int main(int argc, char** argv) {
 
   std::string pending;
   bool quit = false;
+  bool input = true;
   while (!quit) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+    // Without input (run in the background) it serves until a signal ends it.
+    pollfd fds[2] = {{input ? STDIN_FILENO : -1, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -80,7 +83,12 @@ int main(int argc, char** argv) {
     if (!fds[0].revents) continue;
     char chunk[512];
     ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-    if (got <= 0) break;  // end of input ends the session
+    if (got <= 0) {
+      input = false;
+      std::printf("\nend of input: serving until SIGINT or SIGTERM\n");
+      std::fflush(stdout);
+      continue;
+    }
     pending.append(chunk, static_cast<size_t>(got));
     for (size_t end; !quit && (end = pending.find('\n')) != std::string::npos;) {
       std::string line = pending.substr(0, end);
