@@ -33,7 +33,7 @@ bool CControlFactory::IsRegistered(const QString& className) const {
 
 CControlUI* CreateBuiltinControl(const QString& className) {
   const QString name = className.toLower();
-  if (name == "container") return new CContainerUI;
+  if (name == "container" || name == "control") return new CContainerUI;
   if (name == "verticallayout") return new CVerticalLayoutUI;
   if (name == "horizontallayout") return new CHorizontalLayoutUI;
   if (name == "tablayout") return new CTabLayoutUI;
@@ -84,6 +84,7 @@ class TreeBuilder {
     auto attrs = xml_.attributes();
     if (attrs.hasAttribute("size")) window_.size = ui::ParseSize(attrs.value("size").toString());
     if (attrs.hasAttribute("mininfo")) window_.minSize = ui::ParseSize(attrs.value("mininfo").toString());
+    if (attrs.hasAttribute("caption")) window_.captionHeight = ui::ParseRect(attrs.value("caption").toString()).bottom() + 1;
   }
 
   void ReadFont() {

@@ -56,6 +56,7 @@ class CControlFactory {
 struct WindowAttributes {
   QSize size;
   QSize minSize;
+  int captionHeight = 0;  // "caption": the top band that drags the window
 };
 
 class CDialogBuilder {

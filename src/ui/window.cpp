@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QScreen>
 #include <QThread>
 #include <condition_variable>
@@ -55,6 +57,7 @@ bool WindowImplBase::Create(QWidget* parent, const QString& title, QSize size) {
   if (!size.isValid()) size = builder.GetWindowAttributes().size;
   if (!size.isValid() || size.isEmpty()) size = QSize(640, 480);
   resize(size);
+  captionHeight_ = builder.GetWindowAttributes().captionHeight;
   if (builder.GetWindowAttributes().minSize.isValid())
     setMinimumSize(builder.GetWindowAttributes().minSize);
   root->ApplyScale();
@@ -178,6 +181,16 @@ void WindowImplBase::closeEvent(QCloseEvent* event) {
     event->ignore();
   else
     event->accept();
+}
+
+void WindowImplBase::mousePressEvent(QMouseEvent* event) {
+  // Presses on the caption band that no control took move the window.
+  if (event->button() == Qt::LeftButton && event->position().y() < captionHeight_ * manager_.GetScale() &&
+      windowHandle()) {
+    windowHandle()->startSystemMove();
+    return;
+  }
+  QWidget::mousePressEvent(event);
 }
 
 void WindowImplBase::changeEvent(QEvent* event) {

@@ -70,11 +70,13 @@ class WindowImplBase : public QWidget, public INotifyUI, public IDialogBuilderCa
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   CPaintManagerUI manager_;
   CControlUI* root_ = nullptr;
   QEventLoop* modalLoop_ = nullptr;
+  int captionHeight_ = 0;
   QHash<QString, INotifyUI*> virtualWnds_;
 };
 

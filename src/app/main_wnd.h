@@ -1,0 +1,88 @@
+#pragma once
+// CMainWnd: the program's one main window and the hub of the running
+// program: window chrome, tray icon and menu, the "No_device_Link" panel,
+// the layout pass, bringing the window to the front, and the orderly exit.
+// Closing the window hides it to the tray; only the tray menu's "exit" ends
+// the program.
+#include <QPoint>
+#include <functional>
+#include <memory>
+
+#include "ui/controls.h"
+#include "ui/tray.h"
+#include "ui/window.h"
+
+namespace korvath {
+
+class CMenuWnd;
+
+class CMainWnd : public WindowImplBase {
+ public:
+  // Timers of the main window.
+  static constexpr unsigned kTimerLayout = 1011;    // once, after initialisation
+  static constexpr unsigned kTimerRepeat = 1031;    // re-arms every 5000 ms
+  static constexpr unsigned kTimerTrayMenu = 1032;  // once, shows the tray menu
+
+  CMainWnd();
+  ~CMainWnd() override;
+
+  QString GetSkinFile() override { return QStringLiteral("XML_MAIN"); }
+  QString GetWindowClassName() const override { return QStringLiteral("MainWnd"); }
+  void InitWindow() override;
+  intptr_t HandleMessage(MessageId message, uintptr_t wParam, intptr_t lParam, bool& handled) override;
+  void Notify(TNotifyUI& msg) override;
+  CControlUI* CreateControl(const QString& className) override;
+
+  // Called on the orderly exit, before the event loop ends (stops workers).
+  void SetOnDestroy(std::function<void()> onDestroy) { onDestroy_ = std::move(onDestroy); }
+
+  // Runs the layout pass: DPI from the monitor size, working size, centred.
+  void LayoutPass();
+  // The DPI the layout pass picks for a monitor of this size.
+  static int DpiForMonitor(QSize monitor);
+  // Whether "No_device_Link" should show: no strip entry is connected.
+  void UpdateNoDeviceLink();
+  // Number of connected strip entries; the device strip answers this.
+  void SetConnectedCounter(std::function<int()> counter) { connectedCounter_ = std::move(counter); }
+
+  bool IsAwake() const { return awake_; }
+  CTrayIcon& GetTray() { return tray_; }
+  // The tray menu shown last (null when none is open).
+  CMenuWnd* GetTrayMenu() const { return trayMenu_; }
+  // Where the tray menu opens and the alignment it gets, for a cursor
+  // position and the taskbar rectangle (empty when unknown).
+  static std::pair<QPoint, int> TrayMenuPlacement(QPoint cursor, QRect taskbar);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void OnWindowInit();
+  void OnTimer(unsigned id, CControlUI* sender);
+  void OnClick(CControlUI* sender);
+  void BringToFront();
+  void ToggleFromTray();
+  void ShowTrayMenu();
+  void Exit();
+  void CloseSecondaryWindows();
+
+  CControlUI* closeBtn_ = nullptr;
+  CControlUI* maxBtn_ = nullptr;
+  CControlUI* restoreBtn_ = nullptr;
+  CControlUI* minBtn_ = nullptr;
+  CControlUI* skinBtn_ = nullptr;
+  CControlUI* gameModeBtn_ = nullptr;
+  CControlUI* cloudBtn_ = nullptr;
+  CControlUI* smartEyesBtn_ = nullptr;
+  CControlUI* setBtn_ = nullptr;
+
+  CTrayIcon tray_;
+  CMenuWnd* trayMenu_ = nullptr;
+  bool awake_ = true;
+  bool exiting_ = false;
+  int dpi_ = 96;
+  std::function<void()> onDestroy_;
+  std::function<int()> connectedCounter_;
+};
+
+}  // namespace korvath
