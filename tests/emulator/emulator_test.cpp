@@ -69,6 +69,14 @@ std::array<uint8_t, 64> Frame(uint8_t command, uint8_t length, uint16_t offset,
   return BuildFrame(command, length, offset, payload.data(), payload.size());
 }
 
+// Bytes 1 and 2 hold the 16-bit sum of bytes 3..63, worked out here by hand.
+bool ChecksumHolds(const std::vector<uint8_t>& reply) {
+  if (reply.size() != 64) return false;
+  unsigned sum = 0;
+  for (int i = 3; i < 64; ++i) sum += reply[i];
+  return (reply[1] | (reply[2] << 8)) == static_cast<int>(sum & 0xFFFF);
+}
+
 std::string Slurp(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -225,9 +233,7 @@ TEST_F(EmulatorTest, RequestGetsACheckedReplyOnEveryConnection) {
     EXPECT_EQ((*reply)[0], 0x04);
     EXPECT_EQ((*reply)[3], 0x03);
     EXPECT_EQ((*reply)[7], 0x00);
-    unsigned sum = 0;
-    for (int i = 3; i < 64; ++i) sum += (*reply)[i];
-    EXPECT_EQ((*reply)[1] | ((*reply)[2] << 8), sum & 0xFFFF);
+    EXPECT_TRUE(ChecksumHolds(*reply));
     EXPECT_TRUE(std::equal(image.info.begin(), image.info.end(), reply->begin() + 8));
   }
   // Companion reports reach every connection too, whole and in order.
@@ -242,6 +248,11 @@ TEST_F(EmulatorTest, RequestGetsACheckedReplyOnEveryConnection) {
   EXPECT_FALSE(decoy.Recv(100).has_value());
   EXPECT_FALSE(a.Recv(0).has_value());
   EXPECT_EQ(emu_.Violations(), std::vector<std::string>{"mouse: report on interface 0"});
+  // Raw input reports go to the interface named, and only to a real one.
+  ASSERT_TRUE(emu_.SendInputReport(Product::kMouse, 0, {0x01, 0x05, 0xFB, 0x00}));
+  EXPECT_EQ(decoy.Recv(), (std::vector<uint8_t>{0x01, 0x05, 0xFB, 0x00}));
+  EXPECT_FALSE(a.Recv(0).has_value());
+  EXPECT_FALSE(emu_.SendInputReport(Product::kMouse, 3, {0x01}));
 }
 
 TEST_F(EmulatorTest, BadFramesAreAnsweredWithStatusFFAndNoted) {
@@ -332,9 +343,7 @@ TEST_F(EmulatorTest, FaultsOnTheKthFrame) {
         EXPECT_EQ((*reply)[7], 0x00);
       }
       if (reply) {
-        unsigned sum = 0;
-        for (int i = 3; i < 64; ++i) sum += (*reply)[i];
-        EXPECT_EQ((*reply)[1] | ((*reply)[2] << 8), sum & 0xFFFF);
+        EXPECT_TRUE(ChecksumHolds(*reply));
       }
     }
   }

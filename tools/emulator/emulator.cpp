@@ -510,10 +510,11 @@ void Emulator::Server::Violation(const Unit& unit, const std::string& reason) {
 // Sends one input report to every connection of the node, as hidraw gives
 // each open descriptor its own copy. A connection whose queue is full loses
 // the report, as the kernel drops reports for a reader that does not read.
+// Returns the connections reached, or -1 when the unit has no such interface.
 int Emulator::Server::Deliver(Unit& unit, int iface, const uint8_t* data, size_t size) {
   auto node = std::find_if(unit.nodes.begin(), unit.nodes.end(),
                            [&](const Node& n) { return n.iface == iface; });
-  if (node == unit.nodes.end()) return 0;
+  if (node == unit.nodes.end()) return -1;
   UnitState& state = StateOf(unit.product, unit.unit);
   LogReport("out", unit, *node, data, size);
   int delivered = 0;
@@ -835,8 +836,7 @@ bool Emulator::SendInputReport(Product product, int interfaceNumber,
   std::lock_guard<std::mutex> hold(server_->lock_);
   Server::Unit* u = server_->FindUnit({static_cast<int>(product), unit});
   if (!u || report.empty()) return false;
-  server_->Deliver(*u, interfaceNumber, report.data(), report.size());
-  return true;
+  return server_->Deliver(*u, interfaceNumber, report.data(), report.size()) >= 0;
 }
 
 void Emulator::InjectFault(Product product, const Fault& fault, int unit) {
