@@ -103,6 +103,7 @@ void CMainWnd::OnClick(CControlUI* sender) {
 intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t lParam, bool& handled) {
   handled = true;
   if (message == NamedMessage(msgname::kGamingDevice)) {
+    TraceUi(QString("Gaming device %1 %2").arg(wParam).arg(lParam));
     BringToFront();
     return 0;
   }
@@ -222,7 +223,6 @@ void CMainWnd::ShowTrayMenu() {
   // the cursor and the window system keeps it on screen.
   auto [point, align] = TrayMenuPlacement(QCursor::pos(), QRect());
   trayMenu_ = CMenuWnd::Init(this, "menu.xml", point, align);
-  if (trayMenu_) connect(trayMenu_, &QObject::destroyed, this, [this] { trayMenu_ = nullptr; });
 }
 
 void CMainWnd::CloseSecondaryWindows() {

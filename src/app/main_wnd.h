@@ -5,16 +5,17 @@
 // Closing the window hides it to the tray; only the tray menu's "exit" ends
 // the program.
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 #include "ui/controls.h"
+#include "ui/menu.h"
 #include "ui/tray.h"
 #include "ui/window.h"
 
 namespace korvath {
 
-class CMenuWnd;
 
 class CMainWnd : public WindowImplBase {
  public:
@@ -77,7 +78,7 @@ class CMainWnd : public WindowImplBase {
   CControlUI* setBtn_ = nullptr;
 
   CTrayIcon tray_;
-  CMenuWnd* trayMenu_ = nullptr;
+  QPointer<CMenuWnd> trayMenu_;  // the menu deletes itself when it closes
   bool awake_ = true;
   bool exiting_ = false;
   int dpi_ = 96;
