@@ -120,10 +120,11 @@ int PortOf(Product product, int unit) { return 1 + static_cast<int>(product) + 1
 
 class Emulator::Server {
  public:
-  ~Server() { Stop(); }
+  ~Server() { Stop(); }  // only reached once the thread has ended
 
   bool Start(const Options& options);
-  void Stop();
+  // False when the server thread did not end in time and still uses this object.
+  bool Stop();
 
   struct Connection {
     int fd = -1;
@@ -294,10 +295,10 @@ bool Emulator::Server::Start(const Options& options) {
   return true;
 }
 
-void Emulator::Server::Stop() {
+bool Emulator::Server::Stop() {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (!running_) return;
+    if (!running_) return true;
     running_ = false;
   }
   stop_ = true;
@@ -313,7 +314,7 @@ void Emulator::Server::Stop() {
     // Cannot happen while handlers never block; leave the thread rather than hang.
     Trace("emulator", "server thread did not stop in time");
     thread_.detach();
-    return;
+    return false;
   }
   std::lock_guard<std::mutex> hold(lock_);
   while (!plugged_.empty()) {
@@ -336,6 +337,7 @@ void Emulator::Server::Stop() {
     fs::remove_all(Dev(), ec);
     fs::remove(root_ / kMarker, ec);
   }
+  return true;
 }
 
 // ---- the tree ----
@@ -743,7 +745,12 @@ Emulator::~Emulator() { Stop(); }
 
 bool Emulator::Start(const Options& options) { return server_->Start(options); }
 void Emulator::Stop() {
-  if (server_) server_->Stop();
+  if (server_ && !server_->Stop()) {
+    // The server thread still runs on the old state: leave that state to it
+    // rather than free it under the thread, and carry on with a fresh one.
+    (void)server_.release();
+    server_ = std::make_unique<Server>();
+  }
 }
 bool Emulator::IsRunning() const {
   std::lock_guard<std::mutex> hold(server_->lock_);
