@@ -74,7 +74,8 @@ struct KeyScan {
 };
 
 inline constexpr std::size_t kKeyCodeRowCount = 142;
-inline constexpr std::size_t kKeyScanRowCount = 113;  // rows 0-112; K42 (row 113) on cannot be captured
+// Rows 0-112 have scan codes; K42 (row 113) and the rows after it cannot be captured.
+inline constexpr std::size_t kKeyScanRowCount = 113;
 
 // Items of "keyset_mousekey_combo".
 const std::array<KeyItem, 5>& MouseButtonTable();
