@@ -78,9 +78,10 @@ std::string MakeCollectionPath(const NodeInfo& node, uint16_t collectionNumber);
 bool SplitCollectionPath(std::string_view path, std::string* instance, std::string* node);
 
 // Lists the collection paths of every present hidraw node, nodes in numeric
-// order. Keeps what it learnt about each node so that a pass over unchanged
-// nodes reads only the directory and one link per node. A missing
-// class/hidraw folder means no devices (true, empty list).
+// order. Keeps what it learnt about each node, keyed by the class entry's
+// name and inode number (a replugged device gets a new entry even when the
+// node number is reused), so a pass over unchanged nodes only reads the
+// directory. A missing class/hidraw folder means no devices (true, empty list).
 class Enumerator {
  public:
   explicit Enumerator(Roots roots) : roots_(std::move(roots)) {}
@@ -89,6 +90,7 @@ class Enumerator {
 
  private:
   struct Cached {
+    uint64_t inode = 0;
     std::string instance;
     std::vector<std::string> paths;
   };

@@ -256,24 +256,30 @@ bool Enumerator::Enumerate(std::vector<std::string>* paths) {
     // No hidraw class at all: no devices, not a failure.
     return errno == ENOENT || errno == ENOTDIR;
   }
-  std::vector<std::pair<long, std::string>> names;
+  struct Entry {
+    long number;
+    std::string name;
+    uint64_t inode;
+    bool operator<(const Entry& o) const { return number < o.number; }
+  };
+  std::vector<Entry> entries;
   while (dirent* entry = ::readdir(dir)) {
     long number = NodeNumber(entry->d_name);
-    if (number >= 0) names.emplace_back(number, entry->d_name);
+    if (number >= 0) entries.push_back({number, entry->d_name, static_cast<uint64_t>(entry->d_ino)});
   }
   ::closedir(dir);
-  std::sort(names.begin(), names.end());
+  std::sort(entries.begin(), entries.end());
 
   std::map<std::string, Cached> seen;
-  for (const auto& [number, name] : names) {
-    std::string instance = InstanceOfNode(roots_, name);
-    if (instance.empty()) continue;  // going away right now
-    auto it = cache_.find(name);
-    if (it == cache_.end() || it->second.instance != instance) {
+  for (const Entry& entry : entries) {
+    auto it = cache_.find(entry.name);
+    if (it == cache_.end() || it->second.inode != entry.inode || entry.inode == 0) {
       Cached fresh;
-      fresh.instance = instance;
+      fresh.inode = entry.inode;
+      fresh.instance = InstanceOfNode(roots_, entry.name);
+      if (fresh.instance.empty()) continue;  // going away right now
       NodeInfo info;
-      if (DescribeNode(roots_, name, &info) && info.instance == instance) {
+      if (DescribeNode(roots_, entry.name, &info) && info.instance == fresh.instance) {
         const size_t count = info.collections.size();
         for (size_t i = 0; i < count; ++i) {
           std::string path = MakeCollectionPath(info, count > 1 ? static_cast<uint16_t>(i + 1) : 0);
@@ -285,12 +291,12 @@ bool Enumerator::Enumerate(std::vector<std::string>* paths) {
         }
       } else {
         // Remembered as empty so a broken descriptor is not re-read every pass.
-        Trace(kTrace, "cannot describe " + name + " (" + instance + ")");
+        Trace(kTrace, "cannot describe " + entry.name + " (" + fresh.instance + ")");
       }
-      it = cache_.insert_or_assign(name, std::move(fresh)).first;
+      it = cache_.insert_or_assign(entry.name, std::move(fresh)).first;
     }
     paths->insert(paths->end(), it->second.paths.begin(), it->second.paths.end());
-    seen.insert(*it);
+    seen.insert(cache_.extract(it));
   }
   cache_.swap(seen);
   return true;
