@@ -1,5 +1,13 @@
 #include "device_link/device_watcher.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "common/trace.h"
 
 namespace korvath {
@@ -33,7 +41,6 @@ bool DeviceWatcher::Stop() {
   std::unique_lock<std::mutex> hold(stateLock_);
   if (!worker_.joinable()) return true;
   worker_.request_stop();
-  wake_.notify_all();
   if (!finishedSignal_.wait_for(hold, options_.joinTimeout, [this] { return finished_; }))
     return false;
   hold.unlock();
@@ -60,12 +67,43 @@ bool DeviceWatcher::AnyUnbound() const {
 }
 
 void DeviceWatcher::Run(std::stop_token stop) {
-  bool firstScanPending = true;
-  while (!stop.stop_requested()) {
-    if (!Pass(stop, &firstScanPending)) break;
-    std::unique_lock<std::mutex> hold(stateLock_);
-    wake_.wait_for(hold, stop, options_.pollInterval, [] { return false; });
+  const int stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  int watchFd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watchFd >= 0 &&
+      ::inotify_add_watch(watchFd, options_.roots.dev.c_str(),
+                          IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO) < 0) {
+    ::close(watchFd);
+    watchFd = -1;
   }
+  {
+    // The stop request wakes the wait below through the eventfd. The
+    // callback is deregistered (and waited for) before the descriptor closes.
+    std::stop_callback wakeOnStop(stop, [stopFd] {
+      uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = ::write(stopFd, &one, sizeof one);
+    });
+    using Clock = std::chrono::steady_clock;
+    auto settleUntil = Clock::now() + options_.settleTime;
+    bool firstScanPending = true;
+    while (!stop.stop_requested() && stopFd >= 0) {
+      if (!Pass(stop, &firstScanPending)) break;
+      const bool idle = watchFd >= 0 && Clock::now() >= settleUntil;
+      const auto wait = idle ? options_.idleCheckInterval : options_.pollInterval;
+      pollfd fds[2] = {{stopFd, POLLIN, 0}, {watchFd, POLLIN, 0}};
+      const int r = ::poll(fds, watchFd >= 0 ? 2 : 1, static_cast<int>(wait.count()));
+      if (r < 0 && errno != EINTR) break;
+      if (fds[0].revents) break;
+      if (r > 0 && (fds[1].revents & POLLIN)) {
+        // A node came or went: look closely for a while.
+        char events[4096];
+        while (::read(watchFd, events, sizeof events) > 0) {
+        }
+        settleUntil = Clock::now() + options_.settleTime;
+      }
+    }
+  }
+  if (watchFd >= 0) ::close(watchFd);
+  if (stopFd >= 0) ::close(stopFd);
   Trace(kTrace, "抓取设备线程设定退出");
   std::lock_guard<std::mutex> hold(stateLock_);
   finished_ = true;
@@ -76,9 +114,11 @@ bool DeviceWatcher::Pass(std::stop_token stop, bool* firstScanPending) {
   if (!probe_) probe_ = std::make_unique<HidCollection>(options_.roots);
   const auto& table = InterfaceTable();
 
+  bool listed = false;
   if (AnyUnbound()) {
     // A failed listing is a pass that sees nothing; the next pass tries again.
-    if (!probe_->EnumeratePaths()) Trace(kTrace, "listing HID devices failed");
+    listed = probe_->EnumeratePaths();
+    if (!listed) Trace(kTrace, "listing HID devices failed");
     while (auto path = probe_->NextPath()) {
       if (stop.stop_requested()) return false;
       const PathIdentity id = ParsePathIdentity(*path);
@@ -135,7 +175,6 @@ bool DeviceWatcher::Pass(std::stop_token stop, bool* firstScanPending) {
         if (stop.stop_requested()) return false;
       }
     }
-    probe_->FreePaths();
     if (*firstScanPending) {
       *firstScanPending = false;
       target_.Post(NamedMessage(msgname::kGamingDevice), 0, 0);
@@ -151,7 +190,13 @@ bool DeviceWatcher::Pass(std::stop_token stop, bool* firstScanPending) {
       if (e.bound == 0) continue;
       path = e.devicePath;
     }
-    if (hid::PathPresent(options_.roots, path)) continue;
+    // A fresh listing already says whether the path is there (same node, same
+    // HID instance); without one, look at the node and its sysfs entry.
+    const bool present =
+        listed ? std::find(probe_->Paths().begin(), probe_->Paths().end(), path) !=
+                     probe_->Paths().end()
+               : hid::PathPresent(options_.roots, path);
+    if (present) continue;
     {
       std::lock_guard<std::mutex> hold(listLock_);
       InterfaceEntry& e = watchList_[static_cast<size_t>(i)];
@@ -162,6 +207,7 @@ bool DeviceWatcher::Pass(std::stop_token stop, bool* firstScanPending) {
         stop.stop_requested())
       return false;
   }
+  probe_->FreePaths();
   return true;
 }
 

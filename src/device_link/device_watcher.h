@@ -13,6 +13,13 @@
 // The watcher never opens a node: descriptions come from sysfs, and removal
 // is seen when the node or its sysfs entry goes away or now belongs to
 // another HID instance. Opening hidraw would wake the device every pass.
+//
+// Passes run every pollInterval while something may be changing. When the
+// device folder can be watched with inotify, an idle watcher instead sleeps
+// until a node appears or goes (then polls for settleTime, since the sysfs
+// entry and the node do not appear at the same instant), with a safety pass
+// every idleCheckInterval: a poll every 100 ms would cost more CPU than an
+// idle program may.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -46,6 +53,8 @@ class WatcherTarget {
 
 struct WatcherOptions {
   std::chrono::milliseconds pollInterval{100};
+  std::chrono::milliseconds settleTime{1000};
+  std::chrono::milliseconds idleCheckInterval{1000};
   std::chrono::milliseconds joinTimeout{1000};
   hid::Roots roots = hid::Roots::FromEnvironment();
 };
@@ -86,7 +95,6 @@ class DeviceWatcher {
   std::unique_ptr<HidCollection> probe_;  // used by the worker alone
 
   mutable std::mutex stateLock_;
-  std::condition_variable_any wake_;
   std::condition_variable finishedSignal_;
   bool finished_ = true;
   std::jthread worker_;

@@ -57,6 +57,7 @@ class HidCollection {
   std::optional<std::string> NextPath();
   void FreePaths();
   size_t PathCount() const { return paths_.size(); }
+  const std::vector<std::string>& Paths() const { return paths_; }
 
   // Closes whatever the record holds, then describes `path` from sysfs and,
   // when read or write access is asked for, opens its node. With neither, the

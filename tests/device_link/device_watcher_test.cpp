@@ -209,6 +209,42 @@ TEST_F(Watcher, MatchesOnUsageAndOnPathsWithoutACollectionNumber) {
   EXPECT_NE(sent[1].entry.devicePath.find("&col00#"), std::string::npos);
 }
 
+TEST_F(Watcher, IdleWatcherWakesOnNodeEventsAndChecksNowAndThen) {
+  // Idle soon, with a safety pass far away: only the device folder's events
+  // can bring the plug in quickly. The node appears before the sysfs entry,
+  // so the watcher keeps looking for a short while after an event.
+  RecordingTarget target;
+  WatcherOptions options = Options();
+  options.settleTime = 300ms;
+  options.idleCheckInterval = 60s;
+  DeviceWatcher watcher(target, options);
+  target.watcher = &watcher;
+  ASSERT_TRUE(watcher.Start());
+  target.WaitPosted(1);
+  std::this_thread::sleep_for(400ms);  // settled: idle now
+  const auto start = std::chrono::steady_clock::now();
+  tree_.Plug(Mouse(1, 1));
+  ASSERT_EQ(target.WaitSent(2).size(), 2u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  ASSERT_TRUE(watcher.Stop());
+
+  // A change sysfs alone shows (no node event) is found by the safety pass.
+  WatcherOptions often = Options();
+  often.settleTime = 0ms;
+  often.idleCheckInterval = 20ms;
+  RecordingTarget second;
+  DeviceWatcher again(second, often);
+  second.watcher = &again;
+  ASSERT_TRUE(again.Start());
+  ASSERT_EQ(second.WaitSent(2).size(), 2u);
+  std::filesystem::remove(tree_.root() / "sys/class/hidraw/hidraw1");
+  auto sent = second.WaitSent(4);
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[2].id, kMsgDeviceRemoval);
+  EXPECT_EQ(sent[3].id, kMsgDeviceRemoval);
+  ASSERT_TRUE(again.Stop());
+}
+
 TEST_F(Watcher, AFailedListingDoesNotEndTheWatcher) {
   // class/hidraw that cannot be listed (a link to itself).
   std::filesystem::create_directory_symlink("hidraw", tree_.root() / "sys/class/hidraw");
