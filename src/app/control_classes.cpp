@@ -1,5 +1,9 @@
 #include "app/control_classes.h"
 
+#include "controls/device_picture.h"
+#include "devices/headset/hs6533_device.h"
+#include "devices/mousepad/mousepad_device.h"
+
 namespace korvath {
 
 const std::vector<ControlClassRow>& ControlClassTable() {
@@ -7,8 +11,8 @@ const std::vector<ControlClassRow>& ControlClassTable() {
       {"CCircleProgressUI", {}},
       {"CChartViewUI", {}},
       {"CWndUI", {}},
-      {"CSelectPanelUI", {}},
-      {"CDeviceKeyButtonUI", {}},
+      {"CSelectPanelUI", [] { return static_cast<CControlUI*>(new CSelectPanelUI); }},
+      {"CDeviceKeyButtonUI", [] { return static_cast<CControlUI*>(new CDeviceKeyButtonUI); }},
       {"CCloudShareListItemUI", {}},
       {"CUpdateInfoListItemUI", {}},
       {"CDeviceOptionUI", {}},
@@ -25,9 +29,9 @@ const std::vector<ControlClassRow>& ControlClassTable() {
       {"CShootControlUI", {}},
       {"CMagicControlUI", {}},
       {"CVoice6533ControlUI", {}},
-      {"CMorvanixUSBDevice", {}},
-      {"CMorvanixMousePadDevice", {}},
-      {"CMorvanixHS6533Device", {}},
+      {"CMorvanixUSBDevice", [] { return static_cast<CControlUI*>(new CMorvanixUSBDevice); }},
+      {"CMorvanixMousePadDevice", [] { return static_cast<CControlUI*>(new CMorvanixMousePadDevice); }},
+      {"CMorvanixHS6533Device", [] { return static_cast<CControlUI*>(new CMorvanixHS6533Device); }},
   };
   return rows;
 }

@@ -1,0 +1,175 @@
+#include "controls/device_picture.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "ui/notify.h"
+
+namespace korvath {
+namespace {
+
+const QString kDoubleClick = QStringLiteral("dbclick");
+
+}  // namespace
+
+// ---- CDeviceKeyButtonUI
+
+CDeviceKeyButtonUI::CDeviceKeyButtonUI(QWidget* parent) : CButtonUI(parent) {}
+
+bool CDeviceKeyButtonUI::SetAttribute(const QString& name, const QString& value) {
+  const QString key = name.toLower();
+  if (key == "lightimage") {
+    lightImage_ = value;
+  } else if (key == "keysetimage") {
+    keysetImage_ = value;
+  } else if (key == "gmnametextcolor") {
+    // Accepted for the layouts that carry it; it changes nothing.
+    return true;
+  } else {
+    return CButtonUI::SetAttribute(name, value);
+  }
+  update();
+  return true;
+}
+
+void CDeviceKeyButtonUI::SetLightShown(uint32_t colour, uint32_t intensity, bool shown) {
+  lightColour_ = colour;
+  lightIntensity_ = intensity;
+  lightShown_ = shown ? 1 : 0;
+}
+
+void CDeviceKeyButtonUI::SetKeysetImageHidden(bool hidden) {
+  const int32_t flag = hidden ? 1 : 0;
+  if (flag == keysetImageHidden_) return;
+  keysetImageHidden_ = flag;
+  update();
+}
+
+void CDeviceKeyButtonUI::SetSelected(bool selected) {
+  const int32_t flag = selected ? 1 : 0;
+  if (flag != selected_) selected_ = flag;
+}
+
+bool CDeviceKeyButtonUI::DoubleClickAt(const QPoint& point) {
+  if (!rect().contains(point) || !isEnabled()) return false;
+  pushed_ = true;
+  hot_ = true;
+  SendNotify(kDoubleClick);
+  update();
+  return true;
+}
+
+void CDeviceKeyButtonUI::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && DoubleClickAt(event->position().toPoint())) return;
+  CButtonUI::mouseDoubleClickEvent(event);
+}
+
+void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
+  if (!lightShown_ && keysetImageHidden_) {
+    CButtonUI::paintEvent(event);
+    return;
+  }
+  // The button's own look first, without its text: the light and the
+  // key-set image sit between the status images and the text.
+  const QString text = GetText();
+  {
+    QPainter painter(this);
+    PaintBackground(painter);
+    ui::DrawImage(painter, rect(), StateImage());
+    ui::DrawImage(painter, rect(), GetForeImage());
+
+    if (lightShown_ && !lightImage_.isEmpty() && width() > 0 && height() > 0) {
+      // The light image's shape filled with the zone's colour, at its intensity.
+      const qreal dpr = devicePixelRatioF();
+      QImage tinted(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+      tinted.setDevicePixelRatio(dpr);
+      tinted.fill(Qt::transparent);
+      {
+        QPainter shape(&tinted);
+        ui::DrawImage(shape, rect(), lightImage_);
+        shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        shape.fillRect(rect(), QColor(int(lightColour_ & 0xFF), int((lightColour_ >> 8) & 0xFF),
+                                      int((lightColour_ >> 16) & 0xFF)));
+      }
+      painter.setOpacity(std::clamp<uint32_t>(lightIntensity_, 0, 255) / 255.0);
+      painter.drawImage(rect(), tinted);
+      painter.setOpacity(1.0);
+    }
+    if (!keysetImageHidden_) ui::DrawImage(painter, rect(), keysetImage_);
+    PaintText(painter, rect(), text);
+  }
+}
+
+// ---- CSelectPanelUI
+
+CSelectPanelUI::CSelectPanelUI(QWidget* parent) : CVerticalLayoutUI(parent) {}
+
+void CSelectPanelUI::ButtonDown(const QPoint& point) {
+  if (!isEnabled()) return;
+  pressed_ = true;
+  pressPoint_ = point;
+  currentPoint_ = point;
+}
+
+void CSelectPanelUI::MouseMove(const QPoint& point) {
+  // A move back onto the press point is no drag yet.
+  if (pressed_ && point != pressPoint_) dragging_ = true;
+  if (!dragging_) return;
+  currentPoint_ = point;
+  const int left = std::min(pressPoint_.x(), currentPoint_.x());
+  const int right = std::max(pressPoint_.x(), currentPoint_.x());
+  const int top = std::min(pressPoint_.y(), currentPoint_.y());
+  const int bottom = std::max(pressPoint_.y(), currentPoint_.y());
+  selection_ = QRect(left, top, right - left, bottom - top);
+  update();
+}
+
+void CSelectPanelUI::ButtonUp(const QPoint&) {
+  pressed_ = false;
+  if (!dragging_) return;
+  dragging_ = false;
+  EndSelection();
+}
+
+void CSelectPanelUI::EndSelection() {
+  // Rectangles meet when they share area: a line-thin selection meets nothing.
+  const int sl = selection_.x(), st = selection_.y();
+  const int sr = sl + selection_.width(), sb = st + selection_.height();
+  for (int i = 0; i < GetCount(); ++i) {
+    auto* button = dynamic_cast<CDeviceKeyButtonUI*>(GetItemAt(i));
+    if (!button || button->GetClass() != QLatin1String("DeviceKeyButton")) continue;
+    const QRect r = button->GetWidget()->geometry();
+    const bool meets = std::max(sl, r.x()) < std::min(sr, r.x() + r.width()) &&
+                       std::max(st, r.y()) < std::min(sb, r.y() + r.height());
+    button->SetSelected(meets);
+  }
+  update();
+  SendNotify(notify::kClickSelectEnd);
+}
+
+void CSelectPanelUI::mousePressEvent(QMouseEvent* event) {
+  // Taken here, so that the panel keeps the pointer until the release.
+  event->accept();
+  if (event->button() == Qt::LeftButton) ButtonDown(event->position().toPoint());
+}
+
+void CSelectPanelUI::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  MouseMove(event->position().toPoint());
+}
+
+void CSelectPanelUI::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (event->button() == Qt::LeftButton) ButtonUp(event->position().toPoint());
+}
+
+CControlUI* CreateDevicePictureControl(const QString& elementName) {
+  const QString name = elementName.toLower();
+  if (name == "devicekeybutton" || name == "cdevicekeybuttonui") return new CDeviceKeyButtonUI;
+  if (name == "selectpanel" || name == "cselectpanelui") return new CSelectPanelUI;
+  return nullptr;
+}
+
+}  // namespace korvath

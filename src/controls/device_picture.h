@@ -1,0 +1,99 @@
+#pragma once
+// The device picture controls: CDeviceKeyButtonUI, a button on a device
+// picture that can show a light image tinted with its zone's colour and a
+// key-set image, and CSelectPanelUI, the container of these buttons, over
+// which the user drags a rectangle to select several at once.
+//
+// Layouts name them "DeviceKeyButton" and "SelectPanel" (the main window's
+// create-control callback answers those names through
+// CreateDevicePictureControl); the control factory knows them as
+// "CDeviceKeyButtonUI" and "CSelectPanelUI".
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+
+#include "ui/containers.h"
+#include "ui/controls.h"
+
+namespace korvath {
+
+class CDeviceKeyButtonUI : public CButtonUI {
+ public:
+  explicit CDeviceKeyButtonUI(QWidget* parent = nullptr);
+  QString GetClass() const override { return QStringLiteral("DeviceKeyButton"); }
+  // "lightimage", "keysetimage" and "gmnametextcolor" (accepted, no effect)
+  // besides the button's own attributes.
+  bool SetAttribute(const QString& name, const QString& value) override;
+
+  QString GetLightImage() const { return lightImage_; }
+  QString GetKeysetImage() const { return keysetImage_; }
+  // Colour 0x00BBGGRR (red in the low byte), intensity 0..255. No redraw of
+  // its own: the device repaints its page.
+  void SetLightShown(uint32_t colour, uint32_t intensity, bool shown);
+  uint32_t GetLightColour() const { return lightColour_; }
+  uint32_t GetLightIntensity() const { return lightIntensity_; }
+  bool IsLightShown() const { return lightShown_ != 0; }
+  // Redraws only when the flag changes.
+  void SetKeysetImageHidden(bool hidden);
+  bool IsKeysetImageHidden() const { return keysetImageHidden_ != 0; }
+  // Stores the flag (no redraw).
+  void SetSelected(bool selected);
+  bool IsSelected() const { return selected_ != 0; }
+  // The user double-clicked at `point` (widget coordinates): inside an
+  // enabled button it becomes pressed and hot and sends "dbclick".
+  bool DoubleClickAt(const QPoint& point);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  QString lightImage_;
+  QString keysetImage_;
+  uint8_t lightShown_ = 0;
+  uint32_t lightColour_ = 255;
+  uint32_t lightIntensity_ = 200;
+  int32_t keysetImageHidden_ = 1;
+  int32_t selected_ = 0;
+};
+
+class CSelectPanelUI : public CVerticalLayoutUI {
+ public:
+  explicit CSelectPanelUI(QWidget* parent = nullptr);
+  QString GetClass() const override { return QStringLiteral("SelectPanel"); }
+
+  // The user's pointer on the panel, in panel coordinates; real mouse events
+  // call these.
+  void ButtonDown(const QPoint& point);
+  void MouseMove(const QPoint& point);
+  void ButtonUp(const QPoint& point);
+
+  bool IsPressed() const { return pressed_; }
+  bool IsDragging() const { return dragging_; }
+  // Normalised: left <= right, top <= bottom.
+  QRect GetSelectionRect() const { return selection_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  // Marks every direct "DeviceKeyButton" child selected when its rectangle
+  // meets the selection, else not; then "click_select_end".
+  void EndSelection();
+
+  bool pressed_ = false;
+  bool dragging_ = false;
+  QPoint pressPoint_;
+  QPoint currentPoint_;
+  QRect selection_;
+};
+
+// A device picture control for a layout element name ("DeviceKeyButton",
+// "SelectPanel", and the factory names "CDeviceKeyButtonUI", "CSelectPanelUI";
+// any letter case), or null.
+CControlUI* CreateDevicePictureControl(const QString& elementName);
+
+}  // namespace korvath

@@ -1,0 +1,232 @@
+#include "devices/device_base.h"
+
+#include <algorithm>
+
+#include "controls/device_picture.h"
+#include "ui/paint_manager.h"
+
+namespace korvath {
+namespace {
+
+const QString kSelectPanelClass = QStringLiteral("SelectPanel");
+const QString kKeyButtonClass = QStringLiteral("DeviceKeyButton");
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// "light_12" -> ("light_", 12). False when the name has no trailing number.
+bool SplitTrailingNumber(const QString& name, QString* prefix, int* number) {
+  int digits = 0;
+  while (digits < name.size() && name[name.size() - 1 - digits].isDigit()) ++digits;
+  if (digits == 0 || digits > 6) return false;
+  bool ok = false;
+  *number = name.right(digits).toInt(&ok);
+  *prefix = name.left(name.size() - digits);
+  return ok;
+}
+
+}  // namespace
+
+CMorvanixUSBDevice::CMorvanixUSBDevice() : CMorvanixUSBDevice(DeviceCoreOptions{}) {}
+
+CMorvanixUSBDevice::CMorvanixUSBDevice(const DeviceCoreOptions& options) : core_(options) {}
+
+CMorvanixUSBDevice::~CMorvanixUSBDevice() { core_.StopLighting(); }
+
+void CMorvanixUSBDevice::Notify(TNotifyUI&) {}
+
+// ---- set and get
+
+void CMorvanixUSBDevice::SetPowerPanel(CControlUI* panel) {
+  powerPanel_ = panel;
+  ApplyPowerPart();
+}
+
+void CMorvanixUSBDevice::SetShowsPower(bool on) {
+  core_.SetShowsPower(on);
+  ApplyPowerPart();
+}
+
+void CMorvanixUSBDevice::ApplyPowerPart() {
+  if (!powerPanel_) return;
+  if (CControlUI* part = CPaintManagerUI::FindSubControlByName(powerPanel_, QStringLiteral("device_power_Layout")))
+    part->SetVisible(core_.GetShowsPower());
+}
+
+void CMorvanixUSBDevice::SetKeyCount(int count) {
+  core_.SetKeyCount(count);
+  keyButtons_.assign(static_cast<size_t>(core_.GetKeyCount()), nullptr);
+}
+
+void CMorvanixUSBDevice::SetLedCount(int count) {
+  core_.SetLedCount(count);
+  lightButtons_.assign(static_cast<size_t>(core_.GetLedCount()), nullptr);
+}
+
+bool CMorvanixUSBDevice::ConfigureFromRow(int row) {
+  if (!core_.ConfigureFromRow(row)) return false;
+  keyButtons_.assign(static_cast<size_t>(core_.GetKeyCount()), nullptr);
+  lightButtons_.assign(static_cast<size_t>(core_.GetLedCount()), nullptr);
+  SetPanelKind(core_.GetPanelKind());
+  ApplyPowerPart();
+  return true;
+}
+
+CDeviceKeyButtonUI* CMorvanixUSBDevice::GetKeyButton(int index) const {
+  return index >= 0 && index < static_cast<int>(keyButtons_.size()) ? keyButtons_[index] : nullptr;
+}
+
+CDeviceKeyButtonUI* CMorvanixUSBDevice::GetLightButton(int index) const {
+  return index >= 0 && index < static_cast<int>(lightButtons_.size()) ? lightButtons_[index] : nullptr;
+}
+
+// ---- companion and workers
+
+bool CMorvanixUSBDevice::AttachCompanion(const InterfaceEntry& entry, int* error) {
+  return core_.AttachCompanion(entry.devicePath, error);
+}
+
+void CMorvanixUSBDevice::DetachCompanion() { core_.DetachCompanion(); }
+
+void CMorvanixUSBDevice::StopWorkers() { core_.StopLighting(); }
+
+// ---- virtual operations
+
+void CMorvanixUSBDevice::InitDevicePanel() {
+  selectPanel_ = nullptr;
+  if (core_.GetDeviceLayoutPath().empty()) {
+    SetKeyCount(0);
+    SetLedCount(0);
+    return;
+  }
+  keyButtons_.assign(static_cast<size_t>(core_.GetKeyCount()), nullptr);
+  lightButtons_.assign(static_cast<size_t>(core_.GetLedCount()), nullptr);
+
+  // The picture's panel: a direct child of the page, else the first one
+  // further down. Buttons are taken from every "SelectPanel" of the page
+  // (the remembered one first); the first button of a number wins.
+  std::vector<CControlUI*> panels;
+  for (int i = 0; i < GetCount(); ++i)
+    if (CControlUI* child = GetItemAt(i); child->GetClass() == kSelectPanelClass) {
+      panels.push_back(child);
+      break;
+    }
+  CPaintManagerUI::FindIf(this, [&](CControlUI* control) {
+    if (control != this && control->GetClass() == kSelectPanelClass &&
+        std::find(panels.begin(), panels.end(), control) == panels.end())
+      panels.push_back(control);
+    return false;
+  });
+  if (panels.empty()) return;
+  selectPanel_ = panels.front();
+
+  for (CControlUI* panel : panels) {
+    auto* container = dynamic_cast<CContainerUI*>(panel);
+    if (!container) continue;
+    for (int i = 0; i < container->GetCount(); ++i) {
+      auto* button = dynamic_cast<CDeviceKeyButtonUI*>(container->GetItemAt(i));
+      if (!button || button->GetClass() != kKeyButtonClass) continue;
+      QString prefix;
+      int number = 0;
+      if (!SplitTrailingNumber(button->GetName(), &prefix, &number)) continue;
+      if (prefix.compare(QLatin1String("key_"), Qt::CaseInsensitive) == 0) {
+        if (number < static_cast<int>(keyButtons_.size()) && !keyButtons_[number]) keyButtons_[number] = button;
+      } else if (prefix.compare(QLatin1String("light_"), Qt::CaseInsensitive) == 0) {
+        if (number < static_cast<int>(lightButtons_.size()) && !lightButtons_[number]) {
+          lightButtons_[number] = button;
+          core_.SetLedValue(number, lighting::PackLed(255, 255, 255, 255));
+          button->SetLightShown(kWhite, 255, true);
+        }
+      }
+    }
+  }
+}
+
+int CMorvanixUSBDevice::LoadLightState() { return 0; }
+
+void CMorvanixUSBDevice::FrameBreathCycle() { core_.FrameBreathCycle(); }
+void CMorvanixUSBDevice::FrameBreathFixed() { core_.FrameBreathFixed(); }
+void CMorvanixUSBDevice::FrameStatic() { core_.FrameStatic(); }
+void CMorvanixUSBDevice::FrameSpectrum() { core_.FrameSpectrum(); }
+void CMorvanixUSBDevice::FrameBlink() { core_.FrameBlink(); }
+void CMorvanixUSBDevice::FrameBlinkFixed() { core_.FrameBlinkFixed(); }
+void CMorvanixUSBDevice::FrameOff() { core_.FrameOff(); }
+
+void CMorvanixUSBDevice::PushLedFrame() {
+  core_.PushLedFrame([this](int index, uint32_t value) {
+    if (CDeviceKeyButtonUI* button = GetLightButton(index))
+      button->SetLightShown(value & 0xFFFFFFu, lighting::LedAlpha(value), true);
+  });
+}
+
+void CMorvanixUSBDevice::SetLedValue(int index, uint32_t value) { core_.SetLedValue(index, value); }
+uint32_t CMorvanixUSBDevice::GetLedValue(int index) { return core_.GetLedValue(index); }
+
+int CMorvanixUSBDevice::ReadDevice() { return 0; }
+int CMorvanixUSBDevice::ReadOnboardState() { return 0; }
+int CMorvanixUSBDevice::ReservedTimerHook1003() { return 0; }
+int CMorvanixUSBDevice::ReservedTimerHook1004() { return 0; }
+int CMorvanixUSBDevice::PollPowerStatus() { return 0; }
+int CMorvanixUSBDevice::IsLinked() { return 1; }
+int CMorvanixUSBDevice::ReloadProfile() { return 0; }
+int CMorvanixUSBDevice::RefreshPanel() { return 0; }
+int CMorvanixUSBDevice::RepairMacroKeys() { return 0; }
+int CMorvanixUSBDevice::LoadFactoryProfile() { return 0; }
+UsedMacroList CMorvanixUSBDevice::CollectUsedMacros() { return {}; }
+int CMorvanixUSBDevice::WriteKeyTable(int, std::vector<KeyListEntry>) { return 0; }
+int CMorvanixUSBDevice::WriteProfileKeys(int) { return 0; }
+int CMorvanixUSBDevice::UploadMacros(UsedMacroList) { return 0; }
+int CMorvanixUSBDevice::WriteSettings(int, int, int, int, int) { return 0; }
+int CMorvanixUSBDevice::LoadNameLists() { return 0; }
+
+void CMorvanixUSBDevice::SetKeyMap(std::map<std::string, std::string> map) { core_.maps[2] = std::move(map); }
+
+void CMorvanixUSBDevice::AudioDecayStep(int index, int style) { core_.AudioDecayStep(index, style); }
+void CMorvanixUSBDevice::AudioPeakAll() { core_.AudioPeakAll(); }
+void CMorvanixUSBDevice::AudioRotate(int direction) { core_.AudioRotate(direction); }
+void CMorvanixUSBDevice::ClearAudioBars() { core_.ClearAudioBars(); }
+
+CTabLayoutUI* CMorvanixUSBDevice::FindTab(CTabLayoutUI*& cache, const QString& name) {
+  if (!cache) cache = dynamic_cast<CTabLayoutUI*>(CPaintManagerUI::FindSubControlByName(this, name));
+  return cache;
+}
+
+void CMorvanixUSBDevice::SetFunctionMode(int mode) {
+  core_.SetFunctionModeValue(mode);
+  const FunctionModePages pages = PagesForFunctionMode(mode, core_.GetKindCode());
+  if (pages.functionPage >= 0)
+    if (CTabLayoutUI* tab = FindTab(functionSwitch_, QStringLiteral("device_function_switch")))
+      tab->SelectItem(pages.functionPage);
+  if (pages.keyFunctionPage >= 0)
+    if (CTabLayoutUI* tab = FindTab(keyFunctionSwitch_, QStringLiteral("device_key_function_switch")))
+      tab->SelectItem(pages.keyFunctionPage);
+}
+
+int CMorvanixUSBDevice::GetFunctionMode() { return core_.GetFunctionMode(); }
+int CMorvanixUSBDevice::SetProfilePaths() { return 0; }
+QString CMorvanixUSBDevice::GetDeviceInfoText() { return {}; }
+int CMorvanixUSBDevice::SaveProfile() { return 0; }
+void CMorvanixUSBDevice::SetPanelKind(int32_t kind) { core_.SetPanelKind(kind); }
+int32_t CMorvanixUSBDevice::GetPanelKind() { return core_.GetPanelKind(); }
+
+void CMorvanixUSBDevice::SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+  core_.SetLightParams(w0, w1, w2, w3);
+}
+
+void CMorvanixUSBDevice::SetLightColour(uint8_t red, uint8_t green, uint8_t blue) {
+  core_.SetLightColour(red, green, blue);
+  if (lightPanel_) lightPanel_->ShowLightColour(red, green, blue);
+}
+
+uint32_t CMorvanixUSBDevice::GetLightColour() {
+  if (lightPanel_) {
+    const uint32_t colour = lightPanel_->ReadLightColour();
+    core_.SetLightColour(uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16));
+  }
+  const LightRecord record = core_.GetLightRecord();
+  return uint32_t(record.red) | uint32_t(record.green) << 8 | uint32_t(record.blue) << 16;
+}
+
+void CMorvanixUSBDevice::SetLinkValue(int32_t value) { core_.SetLinkValue(value); }
+void CMorvanixUSBDevice::ReservedHook45() {}
+void CMorvanixUSBDevice::ReservedHook46() {}
+
+}  // namespace korvath

@@ -1,0 +1,21 @@
+#include "devices/device_classes.h"
+
+#include "devices/headset/hs6533_device.h"
+#include "devices/keyboard/keyboard_device.h"
+#include "devices/mouse/mouse_device.h"
+#include "devices/mousepad/mousepad_device.h"
+
+namespace korvath {
+
+CMorvanixUSBDevice* CreateDeviceObject(const QString& elementName) {
+  QString name = elementName.toLower();
+  if (name.startsWith('c')) name.remove(0, 1);
+  if (name == "morvanixmousedevice") return new CMorvanixMouseDevice;
+  if (name == "morvanixkeyboarddevice") return new CMorvanixKeyboardDevice;
+  if (name == "morvanixmousepaddevice") return new CMorvanixMousePadDevice;
+  if (name == "morvanixhs6533device") return new CMorvanixHS6533Device;
+  if (name == "morvanixusbdevice") return new CMorvanixUSBDevice;
+  return nullptr;
+}
+
+}  // namespace korvath

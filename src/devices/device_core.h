@@ -1,0 +1,247 @@
+#pragma once
+// What every device object keeps and does without a window: its two command
+// channels, the identity of the interface it is bound to, counts, flags, the
+// current light record, the light list, the PC-driven lighting engine with
+// its frame sender, and the link work of attaching, detaching and switching
+// between cable and receiver. The device page (CMorvanixUSBDevice) owns one
+// and calls it; tests call it directly.
+//
+// Threads: everything here belongs to the UI thread except
+//  - the LED values (atomic 32-bit words in the engine), which the
+//    synchronised-lighting and preview threads write;
+//  - the flags below that are atomics (read by device worker threads);
+//  - the light list, guarded by `lightListLock`;
+//  - the channels, which carry their own locks.
+// The frame sender streams on its own worker; PushLedFrame never waits on USB.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "device_link/command_channel.h"
+#include "devices/catalogue.h"
+#include "devices/led_frame_sender.h"
+#include "devices/lighting_engine.h"
+#include "profiles/basic_profile.h"
+
+namespace korvath {
+
+// Tab pages a function mode selects on a device page; -1 leaves a layout alone.
+// When a key-function page is selected, the function layout goes to page 0 first
+// (functionPage is then 0).
+struct FunctionModePages {
+  int functionPage = -1;     // "device_function_switch"
+  int keyFunctionPage = -1;  // "device_key_function_switch"
+  friend bool operator==(const FunctionModePages&, const FunctionModePages&) = default;
+};
+FunctionModePages PagesForFunctionMode(int mode, uint32_t kindCode);
+
+// The light record as its 16-byte slot: the record's fields in order from
+// byte 0, bytes 14 and 15 unused. Four 32-bit words, low byte first, cover it.
+using LightSlot = std::array<uint8_t, 16>;
+LightSlot LightRecordToSlot(const LightRecord& record);
+LightRecord LightSlotToRecord(const LightSlot& slot);
+
+struct DeviceCoreOptions {
+  hid::Roots roots = hid::Roots::FromEnvironment();
+  ChannelTimeouts timeouts;
+  LedFrameSenderOptions sender;
+  lighting::Clock clock = lighting::SteadyTickMs;
+};
+
+class DeviceCore {
+ public:
+  DeviceCore();
+  explicit DeviceCore(const DeviceCoreOptions& options);
+  // Stops the frame sender, then closes both channels.
+  ~DeviceCore();
+  DeviceCore(const DeviceCore&) = delete;
+  DeviceCore& operator=(const DeviceCore&) = delete;
+
+  // ---- channels
+  CommandChannel& Channel() { return channel_; }
+  CommandChannel& Companion() { return companion_; }
+  // Connected and on the cable collection: the lighting stream goes out.
+  bool IsCableMode() const { return channel_.IsConnected() && channel_.wireless.load() == 0; }
+  bool IsReceiverMode() const { return channel_.IsConnected() && channel_.wireless.load() != 0; }
+
+  // ---- attaching (UI thread; each works under the channel's ioLock)
+  // Opens `path` on the receiver collection (viaReceiver) or the cable
+  // collection, read and write, shared. On success sets `connected` and, when
+  // `setMode`, selects the matching mode (2 receiver, 1 cable); without it the
+  // channel keeps its mode and chunk size (the pad and the headset). On
+  // failure the channel stays unconnected and *error (when given) gets the
+  // errno of the failed open (0 when the path itself was unusable).
+  bool AttachCommand(const std::string& path, bool viaReceiver, bool setMode, int* error = nullptr);
+  // Clears `connected` and closes both collections of the command channel.
+  void DetachCommand();
+  // Moves the command channel to the other collection: clears `connected`,
+  // closes the collection in use, opens `path` on the other one. On success
+  // sets `connected`, flips `wireless` and selects the mode (2 receiver,
+  // 1 cable). On failure the channel stays unconnected.
+  bool SwitchCommand(const std::string& path, bool toReceiver, int* error = nullptr);
+  // The companion interface: opened read-only on the companion channel's cable collection.
+  bool AttachCompanion(const std::string& path, int* error = nullptr);
+  void DetachCompanion();
+  bool IsCompanionOpen() const { return companion_.IsConnected(); }
+
+  // ---- identity
+  // Copies the entry and takes its kind code and role.
+  void BindInterface(const InterfaceEntry& entry);
+  const InterfaceEntry& GetInterface() const { return interface_; }
+  uint32_t GetKindCode() const { return kindCode_.load(); }
+  uint32_t GetRole() const { return role_.load(); }
+  void SetDeviceTypeIndex(int32_t index) { deviceTypeIndex_ = index; }
+  int32_t GetDeviceTypeIndex() const { return deviceTypeIndex_.load(); }
+  void SetPanelKind(int32_t kind) { panelKind_ = kind; }
+  int32_t GetPanelKind() const { return panelKind_.load(); }
+  void SetTypeName(const std::string& name) { typeName_ = name; }
+  const std::string& GetTypeName() const { return typeName_; }
+  void SetDeviceLayoutPath(const std::string& path) { layoutPath_ = path; }
+  const std::string& GetDeviceLayoutPath() const { return layoutPath_; }
+  void SetLightConfigName(const std::string& name) { lightConfigName_ = name; }
+  const std::string& GetLightConfigName() const { return lightConfigName_; }
+  void SetProfileId(const std::string& id) { profileId_ = id; }
+  const std::string& GetProfileId() const { return profileId_; }
+  // Takes from device-type/device-layout row `row` of the catalogue: the
+  // device-type index, key and LED counts, shows-power flag, device layout
+  // path, type name, panel kind and light configuration name. False (nothing
+  // changed) for a row out of range.
+  bool ConfigureFromRow(int row);
+
+  // ---- counts and values
+  void SetKeyCount(int count);
+  int GetKeyCount() const { return keyCount_; }
+  // Resizes the LED values and the light list and clears them all.
+  void SetLedCount(int count);
+  int GetLedCount() const { return engine_.GetLedCount(); }
+  void SetLedValue(int index, uint32_t value) { engine_.SetLedValue(index, value); }
+  uint32_t GetLedValue(int index) const { return engine_.GetLedValue(index); }
+  // One entry per LED; guarded by lightListLock.
+  std::vector<LightRecord> GetLightList() const;
+  void SetLightList(std::vector<LightRecord> list);
+
+  // ---- folders
+  // DefaultData/<type name>.Json (empty when the type name is not a safe file name).
+  std::filesystem::path DefaultProfilePath() const;
+  // <user data>/<type name>, both levels created when missing (empty on failure).
+  std::filesystem::path UserFolder() const;
+
+  // ---- flags
+  void SetShowsPower(bool on) { showsPower_ = on ? 1 : 0; }
+  bool GetShowsPower() const { return showsPower_.load() != 0; }
+  void SetPowerPollingSuspended(bool on) { powerPollingSuspended_ = on ? 1 : 0; }
+  bool IsPowerPollingSuspended() const { return powerPollingSuspended_.load() != 0; }
+  void SetFunctionModeValue(int32_t mode) { functionMode_ = mode; }
+  int32_t GetFunctionMode() const { return functionMode_.load(); }
+  // Keeps the flag; when it is set and the device is the keyboard by cable
+  // (kind 1), sends command 0x1C. Returns that command's result, or 1 when
+  // nothing had to be sent.
+  int SetPcLighting(int32_t flag);
+  int32_t GetPcLighting() const { return pcLighting_.load(); }
+  void SetWindowActive(int32_t flag) { windowActive_ = flag; }
+  int32_t GetWindowActive() const { return windowActive_.load(); }
+  void SetSynchronised(bool on) { synchronised_ = on ? 1 : 0; }
+  bool IsSynchronised() const { return synchronised_.load() != 0; }
+  void SetLinkValue(int32_t value) { linkValue_ = value; }
+  int32_t GetLinkValue() const { return linkValue_.load(); }
+
+  // ---- light record (UI thread)
+  LightRecord GetLightRecord() const { return LightSlotToRecord(lightSlot_); }
+  void SetLightRecord(const LightRecord& record) { lightSlot_ = LightRecordToSlot(record); }
+  // The four words stored over the record's 16-byte slot, low byte first.
+  void SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
+  std::array<uint32_t, 4> GetLightParams() const;
+  void SetLightColour(uint8_t red, uint8_t green, uint8_t blue);
+
+  // ---- PC-driven lighting
+  LightingEngine& Engine() { return engine_; }
+  const LightingEngine& Engine() const { return engine_; }
+  LedFrameSender& Sender() { return sender_; }
+  // The effect frames, following the current light record.
+  void FrameBreathCycle();
+  void FrameBreathFixed();
+  void FrameStatic();
+  void FrameSpectrum();
+  void FrameBlink();
+  void FrameBlinkFixed();
+  void FrameOff();
+  // Only while the PC-lighting flag is set: shows every LED value through
+  // `show` and, in cable mode, packs the frame and hands it to the sender
+  // (started on first use), which streams it with command 0x12. Returns the
+  // bytes handed over (0 when nothing is sent: flag clear, receiver, not
+  // connected).
+  size_t PushLedFrame(const std::function<void(int index, uint32_t value)>& show = {});
+  // Stops the sender's worker (bounded wait). True when it has ended.
+  bool StopLighting();
+
+  // ---- audio bars
+  void AudioDecayStep(int index, int style) { engine_.AudioDecayStep(index, style); }
+  void AudioPeakAll() { engine_.AudioPeakAll(); }
+  void AudioRotate(int direction) { engine_.AudioRotate(direction); }
+  void ClearAudioBars() { engine_.ClearAudioBars(); }
+
+  // ---- the read sequence the mouse and keyboard share
+  // 0x01; 0x03 into the information block; total size := 3 x block byte 5
+  // (stop when above 512); 0x07 into the key table and, with
+  // `withAttributes`, 0x1B into the key attribute table; 0x02. Stops at the
+  // first failure without 0x02 and returns its result (kResultBadRequest
+  // when the size is refused). Not connected: 0 and nothing sent.
+  int ReadKeyTableSequence(bool withAttributes);
+  const std::array<uint8_t, kDeviceInfoSize>& InfoBlock() const { return infoBlock_; }
+  const std::vector<uint8_t>& KeyTable() const { return keyTable_; }
+  const std::vector<uint8_t>& KeyAttributes() const { return keyAttributes_; }
+
+  // ---- profile data of the device classes
+  Json::Value documents[3];
+  std::map<std::string, std::string> maps[3];
+  mutable std::recursive_mutex lightListLock;  // guards the light list
+  std::recursive_mutex dataLock;       // for the device classes' own shared data
+
+ private:
+  bool OpenOn(HidCollection& collection, const std::string& path, bool read, bool write, int* error);
+  void SyncEngineLight();
+
+  // Channels are declared before the sender so that the sender (whose worker
+  // streams on the command channel) is destroyed first.
+  CommandChannel channel_;
+  CommandChannel companion_;
+
+  InterfaceEntry interface_{};
+  std::atomic<uint32_t> kindCode_{0};
+  std::atomic<uint32_t> role_{0};
+  std::atomic<int32_t> deviceTypeIndex_{-1};
+  std::atomic<int32_t> panelKind_{0};
+  std::string typeName_;
+  std::string layoutPath_;
+  std::string lightConfigName_;
+  std::string profileId_;
+
+  int keyCount_ = 0;
+  std::vector<LightRecord> lightList_;
+
+  std::atomic<int32_t> showsPower_{0};
+  std::atomic<int32_t> powerPollingSuspended_{0};
+  std::atomic<int32_t> functionMode_{1};
+  std::atomic<int32_t> pcLighting_{1};
+  std::atomic<int32_t> windowActive_{1};
+  std::atomic<int32_t> synchronised_{0};
+  std::atomic<int32_t> linkValue_{-1};
+
+  LightSlot lightSlot_{};
+  LightingEngine engine_;
+  LedFrameSender sender_;
+
+  std::array<uint8_t, kDeviceInfoSize> infoBlock_{};
+  std::vector<uint8_t> keyTable_;
+  std::vector<uint8_t> keyAttributes_;
+};
+
+}  // namespace korvath

@@ -1,0 +1,14 @@
+#pragma once
+// CMorvanixHS6533Device: the headset's page and device object (kind 7). For
+// now it has the base behaviour.
+#include "devices/device_base.h"
+
+namespace korvath {
+
+class CMorvanixHS6533Device : public CMorvanixUSBDevice {
+ public:
+  CMorvanixHS6533Device() = default;
+  explicit CMorvanixHS6533Device(const DeviceCoreOptions& options) : CMorvanixUSBDevice(options) {}
+};
+
+}  // namespace korvath

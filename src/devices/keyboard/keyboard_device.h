@@ -1,0 +1,20 @@
+#pragma once
+// CMorvanixKeyboardDevice: the keyboard's page and device object (by cable,
+// kind 1, or through its receiver, kind 9). For now it has the base
+// behaviour plus the link check and the connect-time read of the
+// information block, key table and key attribute table.
+#include "devices/device_base.h"
+
+namespace korvath {
+
+class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
+ public:
+  CMorvanixKeyboardDevice() = default;
+  explicit CMorvanixKeyboardDevice(const DeviceCoreOptions& options) : CMorvanixUSBDevice(options) {}
+
+  // As the mouse: 1 only when connected, in receiver mode and linked.
+  int IsLinked() override;
+  int ReadDevice() override;
+};
+
+}  // namespace korvath
