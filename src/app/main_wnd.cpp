@@ -7,7 +7,11 @@
 #include <QScreen>
 #include <QThread>
 
+#include "app/device_option.h"
 #include "common/trace.h"
+#include "controls/device_picture.h"
+#include "devices/device_base.h"
+#include "devices/device_classes.h"
 #include "ui/menu.h"
 #include "ui/resource_manager.h"
 
@@ -23,11 +27,23 @@ void TraceUi(const QString& line) { Trace("app", line.toStdString()); }
 
 CMainWnd::CMainWnd() { setWindowFlag(Qt::FramelessWindowHint); }
 
-CMainWnd::~CMainWnd() = default;
+CMainWnd::~CMainWnd() { StopWorkers(); }
 
-CControlUI* CMainWnd::CreateControl(const QString&) {
-  // The device and feature classes answer here as they are built.
+CControlUI* CMainWnd::CreateControl(const QString& className) {
+  // Element names of the program's own classes, compared without case. The
+  // feature classes answer here as they are built.
+  if (className.compare("SelectPanel", Qt::CaseInsensitive) == 0) return new CSelectPanelUI;
+  if (className.compare("DeviceKeyButton", Qt::CaseInsensitive) == 0) return new CDeviceKeyButtonUI;
+  if (CMorvanixUSBDevice* device = CreateDeviceObject(className)) return device;
   return nullptr;
+}
+
+bool CMainWnd::WatcherLink::Send(MessageId message, uintptr_t wParam, intptr_t lParam, std::stop_token stop) {
+  return window_.SendMessageFromWorker(message, wParam, lParam, [stop] { return stop.stop_requested(); });
+}
+
+void CMainWnd::WatcherLink::Post(MessageId message, uintptr_t wParam, intptr_t lParam) {
+  window_.PostMessage(message, wParam, lParam);
 }
 
 void CMainWnd::InitWindow() {
@@ -46,9 +62,36 @@ void CMainWnd::InitWindow() {
 }
 
 void CMainWnd::OnWindowInit() {
+  // The watch list, then the mouse and keyboard panels, hidden, so that they
+  // hold strip positions 0 and 1 whatever arrives first.
+  watcher_ = std::make_unique<DeviceWatcher>(watcherLink_, watcherOptions_);
+  strip_ = std::make_unique<DeviceStrip>(*this, [this](int index) {
+    return watcher_ ? watcher_->Entry(index) : InterfaceTable()[static_cast<size_t>(index)];
+  });
+  strip_->BuildInitialPanels();
+  if (!connectedCounter_) connectedCounter_ = [this] { return strip_ ? strip_->ConnectedCount() : 0; };
   // The window stays hidden until the first device scan or the tray brings it up.
   hide();
+  watcher_->Start();
   GetManager().SetTimer(GetRoot(), kTimerLayout, 100);
+}
+
+void CMainWnd::StopWorkers() {
+  if (watcher_ && !watcher_->Stop()) TraceUi("所有对象处于非激发状态，超时\n0");
+  if (strip_) strip_->StopWorkers();
+}
+
+void CMainWnd::SetDevicesActive(bool active) {
+  if (!strip_) return;
+  for (const auto* list : {&strip_->Mice(), &strip_->MousePads(), &strip_->Keyboards()})
+    for (CMorvanixUSBDevice* device : *list) device->SetWindowActive(active ? 1 : 0);
+}
+
+void CMainWnd::SetPowerPollingSuspended(bool suspended) {
+  if (!strip_) return;
+  for (const auto* list : {&strip_->Mice(), &strip_->Keyboards()})
+    for (CMorvanixUSBDevice* device : *list)
+      if (device->GetShowsPower()) device->SetPowerPollingSuspended(suspended);
 }
 
 void CMainWnd::Notify(TNotifyUI& msg) {
@@ -57,7 +100,10 @@ void CMainWnd::Notify(TNotifyUI& msg) {
   if (msg.sType == notify::kWindowInit) {
     OnWindowInit();
   } else if (msg.sType == notify::kTimer) {
-    OnTimer(static_cast<unsigned>(msg.wParam), msg.pSender);
+    if (auto* entry = dynamic_cast<CDeviceOptionUI*>(msg.pSender))
+      entry->OnTimer(static_cast<unsigned>(msg.wParam));
+    else
+      OnTimer(static_cast<unsigned>(msg.wParam), msg.pSender);
   } else if (msg.sType == notify::kClick) {
     OnClick(msg.pSender);
   }
@@ -89,6 +135,7 @@ void CMainWnd::OnClick(CControlUI* sender) {
   if (name == "closebtn") {
     CloseSecondaryWindows();
     hide();
+    SetPowerPollingSuspended(true);
   } else if (name == "nodevice_ok_btn") {
     hide();
   } else if (name == "minbtn") {
@@ -109,9 +156,29 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
   }
   switch (message) {
     case kMsgActivate:
+      SetDevicesActive(wParam != 0);
+      return 0;
+    case kMsgMouseLeave:
+    case kMsgMouseHover:
+      TraceUi(message == kMsgMouseLeave ? "mouse leave" : "mouse hover");
+      SetDevicesActive(message == kMsgMouseHover);
+      return 0;
+    // Device messages are handled even while suspended: dropping an arrival
+    // or removal would leave the strip out of step with the devices.
+    case kMsgDeviceArrival:
+      if (strip_) strip_->DeviceArrived(static_cast<int>(wParam));
+      BringToFront();
+      return 0;
+    case kMsgDeviceRemoval:
+      if (strip_) strip_->DeviceRemoved(static_cast<int>(wParam));
+      UpdateNoDeviceLink();
+      return 0;
+    case kMsgDevicePresence:
+      if (strip_) strip_->OnPresenceReport(static_cast<int>(wParam), lParam != 0);
       return 0;
     case kMsgDestroy:
       TraceUi("退出测试");
+      StopWorkers();
       if (onDestroy_) onDestroy_();
       QApplication::quit();
       return 0;
@@ -177,6 +244,7 @@ void CMainWnd::UpdateNoDeviceLink() {
 
 void CMainWnd::BringToFront() {
   UpdateNoDeviceLink();
+  SetPowerPollingSuspended(false);
   if (isMinimized()) showNormal();
   ShowWindow(true);
   // The flash to the top: stay above other windows for a moment, then not.
@@ -194,6 +262,7 @@ void CMainWnd::ToggleFromTray() {
   CloseSecondaryWindows();
   if (isVisible() && !isMinimized()) {
     hide();
+    SetPowerPollingSuspended(true);
     return;
   }
   LayoutPass();

@@ -9,13 +9,14 @@
 #include <functional>
 #include <memory>
 
+#include "app/device_strip.h"
+#include "device_link/device_watcher.h"
 #include "ui/controls.h"
 #include "ui/menu.h"
 #include "ui/tray.h"
 #include "ui/window.h"
 
 namespace korvath {
-
 
 class CMainWnd : public WindowImplBase {
  public:
@@ -43,8 +44,16 @@ class CMainWnd : public WindowImplBase {
   static int DpiForMonitor(QSize monitor);
   // Whether "No_device_Link" should show: no strip entry is connected.
   void UpdateNoDeviceLink();
-  // Number of connected strip entries; the device strip answers this.
+  // Number of connected strip entries; the device strip answers this unless
+  // a test puts its own counter in.
   void SetConnectedCounter(std::function<int()> counter) { connectedCounter_ = std::move(counter); }
+
+  // The device strip (null before "windowinit") and the device watcher (null
+  // while it does not run).
+  DeviceStrip* GetStrip() const { return strip_.get(); }
+  DeviceWatcher* GetWatcher() const { return watcher_.get(); }
+  // Options the device watcher starts with (tests shorten its intervals).
+  void SetWatcherOptions(const WatcherOptions& options) { watcherOptions_ = options; }
 
   bool IsAwake() const { return awake_; }
   CTrayIcon& GetTray() { return tray_; }
@@ -66,6 +75,22 @@ class CMainWnd : public WindowImplBase {
   void ShowTrayMenu();
   void Exit();
   void CloseSecondaryWindows();
+  void StopWorkers();
+  // Hands the window's active state to the mice, mouse pads and keyboards.
+  void SetDevicesActive(bool active);
+  // Suspends or resumes power polling of the mice and keyboards.
+  void SetPowerPollingSuspended(bool suspended);
+
+  // The watcher's messages reach the window through this.
+  class WatcherLink : public WatcherTarget {
+   public:
+    explicit WatcherLink(CMainWnd& window) : window_(window) {}
+    bool Send(MessageId message, uintptr_t wParam, intptr_t lParam, std::stop_token stop) override;
+    void Post(MessageId message, uintptr_t wParam, intptr_t lParam) override;
+
+   private:
+    CMainWnd& window_;
+  };
 
   CControlUI* closeBtn_ = nullptr;
   CControlUI* maxBtn_ = nullptr;
@@ -84,6 +109,10 @@ class CMainWnd : public WindowImplBase {
   int dpi_ = 96;
   std::function<void()> onDestroy_;
   std::function<int()> connectedCounter_;
+  WatcherLink watcherLink_{*this};
+  WatcherOptions watcherOptions_;
+  std::unique_ptr<DeviceStrip> strip_;
+  std::unique_ptr<DeviceWatcher> watcher_;
 };
 
 }  // namespace korvath

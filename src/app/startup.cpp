@@ -100,8 +100,6 @@ int RunProgram(int argc, char** argv) {
   guard.Listen([&window, gamingDevice](uintptr_t wParam, intptr_t lParam) {
     if (window) window->SendMessage(gamingDevice, wParam, lParam);
   });
-  // Until the device watcher runs, its first-scan message comes from here.
-  window->PostMessage(gamingDevice, 0, 0);
 
   app.exec();
 

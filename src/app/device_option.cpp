@@ -1,0 +1,236 @@
+#include "app/device_option.h"
+
+#include "common/messages.h"
+#include "common/trace.h"
+#include "devices/device_base.h"
+#include "ui/controls.h"
+#include "ui/paint_manager.h"
+#include "ui/window.h"
+
+namespace korvath {
+namespace {
+
+void TraceStrip(const std::string& line) { Trace("strip", line); }
+
+}  // namespace
+
+QString CDeviceOptionUI::IconPrefix(uint32_t kindCode, uint32_t subCode) {
+  switch (kindCode) {
+    case 1:
+      return "kb";
+    case 2:
+      return "ms";
+    case 3:
+      if (subCode == 0) return "hard_mp";
+      if (subCode == 1) return "soft_mp";
+      return {};
+    case 4:
+    case 7:
+      return "hd";
+    case 5:
+      return "hub";
+    default:
+      return "unknow";
+  }
+}
+
+void CDeviceOptionUI::BindChildren() {
+  synchroOption_ = dynamic_cast<COptionUI*>(CPaintManagerUI::FindSubControlByName(this, "synchro_device_select"));
+  deviceOption_ = dynamic_cast<COptionUI*>(CPaintManagerUI::FindSubControlByName(this, "device_select"));
+  nameLabel_ = CPaintManagerUI::FindSubControlByName(this, "device_select_name");
+}
+
+void CDeviceOptionUI::Show(bool show) {
+  shown_ = show;
+  SetVisible(show);
+}
+
+void CDeviceOptionUI::Select() {
+  if (deviceOption_) deviceOption_->Selected(true);
+}
+
+bool CDeviceOptionUI::IsSelected() const { return deviceOption_ && deviceOption_->IsSelected(); }
+
+void CDeviceOptionUI::SetSynchronised(bool on) {
+  if (synchroOption_) synchroOption_->Selected(on);
+  ApplyIcons();
+}
+
+bool CDeviceOptionUI::IsSynchronised() const { return synchroOption_ && synchroOption_->IsSelected(); }
+
+void CDeviceOptionUI::BindTabLayout(const QString& name, int index) {
+  boundName_ = name;
+  boundIndex_ = index;
+  if (deviceOption_) {
+    deviceOption_->SetAttribute("bindtablayoutname", name);
+    deviceOption_->SetAttribute("bindtabindex", QString::number(index));
+  }
+}
+
+void CDeviceOptionUI::SetPowerLayout(const QString& name, int index) {
+  powerLayout_ = name;
+  powerIndex_ = index;
+}
+
+void CDeviceOptionUI::SetGroup(const QString& group) {
+  if (deviceOption_) deviceOption_->SetGroup(group);
+}
+
+void CDeviceOptionUI::SetNameText(const QString& text) {
+  if (nameLabel_) nameLabel_->SetText(text);
+}
+
+void CDeviceOptionUI::SetIcons(uint32_t kindCode, uint32_t subCode) {
+  kindCode_ = kindCode;
+  subCode_ = subCode;
+  const QString prefix = IconPrefix(kindCode, subCode);
+  if (prefix.isEmpty()) return;
+  const QString base = "common/device_ico/" + prefix;
+  normalImage_ = base + "_device_normal.png";
+  selectedImage_ = base + "_device_selected.png";
+  synchroNormalImage_ = base + "_device_synchro_normal.png";
+  synchroSelectedImage_ = base + "_device_synchro_selected.png";
+  ApplyIcons();
+}
+
+QString CDeviceOptionUI::GetIcon(bool synchronised, bool selected) const {
+  if (synchronised) return selected ? synchroSelectedImage_ : synchroNormalImage_;
+  return selected ? selectedImage_ : normalImage_;
+}
+
+void CDeviceOptionUI::ApplyIcons() {
+  if (!deviceOption_) return;
+  const bool synchronised = IsSynchronised();
+  deviceOption_->SetAttribute("normalimage", GetIcon(synchronised, false));
+  deviceOption_->SetAttribute("selectedimage", GetIcon(synchronised, true));
+}
+
+void CDeviceOptionUI::BindDevice(CMorvanixUSBDevice* device) {
+  device_ = device;
+  selectPanel_ = device ? device->GetSelectPanel() : nullptr;
+  if (device) device->SetOptionEntry(this);
+}
+
+void CDeviceOptionUI::Arm(unsigned id, unsigned ms) {
+  if (CPaintManagerUI* manager = GetManager()) manager->SetTimer(this, id, ms);
+}
+
+void CDeviceOptionUI::Disarm(unsigned id) {
+  if (CPaintManagerUI* manager = GetManager()) manager->KillTimer(this, id);
+}
+
+void CDeviceOptionUI::StartConnectTimer() { Arm(kTimerConnect, 500); }
+
+void CDeviceOptionUI::StartLinkWatch(unsigned ms) {
+  if (device_ && device_->GetCommandChannel().IsConnected()) Arm(kTimerLinkWatch, ms);
+}
+
+void CDeviceOptionUI::StopTimers() {
+  for (unsigned id : {kTimerTick, kTimerConnect, kTimerOnboard, kTimerReserved1003, kTimerReserved1004,
+                      kTimerPower, kTimerLinkWatch})
+    Disarm(id);
+}
+
+void CDeviceOptionUI::ReportPresence(bool present) {
+  if (!device_) return;
+  const uint32_t kind = device_->GetKindCode();
+  const bool reports = kind == kKindMouse || kind == kKindMouseReceiver || kind == kKindKeyboard ||
+                       kind == kKindKeyboardReceiver;
+  const int32_t row = device_->GetDeviceTypeIndex();
+  if (!reports || row < 0) return;
+  if (WindowImplBase* window = GetWindow())
+    window->SendMessage(kMsgDevicePresence, static_cast<uintptr_t>(row), present ? 1 : 0);
+}
+
+void CDeviceOptionUI::OnTimer(unsigned id) {
+  if (!device_) {
+    Disarm(id);
+    return;
+  }
+  CommandChannel& channel = device_->GetCommandChannel();
+  const bool connected = channel.IsConnected();
+  const bool viaReceiver = channel.wireless.load() != 0;
+  switch (id) {
+    case kTimerConnect:
+      OnConnectTimer();
+      break;
+    case kTimerTick:
+      device_->PushLedFrame();
+      if (IsSelected() && device_->GetWindowActive() && selectPanel_) selectPanel_->GetWidget()->update();
+      if (connected)
+        Arm(kTimerTick, viaReceiver ? 500 : 5);
+      else
+        Disarm(kTimerTick);
+      break;
+    case kTimerOnboard:
+      Disarm(id);
+      device_->ReadOnboardState();
+      break;
+    case kTimerReserved1003:
+      Disarm(id);
+      device_->ReservedTimerHook1003();
+      break;
+    case kTimerReserved1004:
+      Disarm(id);
+      device_->ReservedTimerHook1004();
+      break;
+    case kTimerPower:
+      device_->PollPowerStatus();
+      if (device_->GetShowsPower())
+        Arm(kTimerPower, 5000);
+      else
+        Disarm(kTimerPower);
+      break;
+    case kTimerLinkWatch:
+      OnLinkWatch();
+      break;
+    default:
+      break;
+  }
+}
+
+void CDeviceOptionUI::OnConnectTimer() {
+  Disarm(kTimerConnect);
+  CommandChannel& channel = device_->GetCommandChannel();
+  const bool connected = channel.IsConnected();
+  const bool viaReceiver = channel.wireless.load() != 0;
+  if (viaReceiver && connected) {
+    if (device_->IsLinked() == 0) {
+      retries_ = (retries_ + 1) % kRetryLimit;
+      if (shown_) {
+        // Hidden through the main window, which also picks another entry.
+        ReportPresence(false);
+      }
+      Arm(kTimerConnect, 3000);
+      return;
+    }
+    ReportPresence(true);
+  }
+  device_->ReadDevice();
+  retries_ = 0;
+  Arm(kTimerTick, 5);
+  if (device_->GetShowsPower() && connected) Arm(kTimerPower, 50);
+  if (viaReceiver) StartLinkWatch(2000);
+}
+
+void CDeviceOptionUI::OnLinkWatch() {
+  CommandChannel& channel = device_->GetCommandChannel();
+  const bool viaReceiver = channel.wireless.load() != 0;
+  if (viaReceiver) {
+    const int linked = device_->IsLinked();
+    if (linked == 1 && !shown_) {
+      ReportPresence(true);
+      if (device_->GetShowsPower()) device_->PollPowerStatus();
+      TraceStrip("2.4gcesvdfherhue  12312423 123342341");
+    } else if (linked == 0 && shown_) {
+      ReportPresence(false);
+      TraceStrip("2.4gcesvdfherhue");
+    }
+    Arm(kTimerLinkWatch, 3000);
+  } else {
+    if (channel.IsConnected()) TraceStrip("2.4gcesvdfherhue  12312423");
+    Disarm(kTimerLinkWatch);
+  }
+}
+
+}  // namespace korvath

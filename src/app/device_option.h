@@ -1,0 +1,104 @@
+#pragma once
+// CDeviceOptionUI: one entry of the device strip. It stands for a device
+// object, shows the device's icon and name, selects the device's page when
+// clicked, and runs the device's periodic work on its timers:
+//   1001 connect     once the channel is open: link check, ReadDevice, then
+//                    the other timers
+//   1000 tick        PushLedFrame; every 5 ms by cable, 500 ms through the receiver
+//   1002             ReadOnboardState once; 1003 and 1004 the reserved hooks once
+//   1005             PollPowerStatus, every 5000 ms while the device shows power
+//   1007 link watch  through the receiver: shows or hides the entry as the
+//                    device goes in and out of reach
+// Timer notifications reach the main window, which hands those of an entry
+// to OnTimer.
+#include <QString>
+#include <cstdint>
+
+#include "ui/containers.h"
+
+namespace korvath {
+
+class COptionUI;
+class CLabelUI;
+class CMorvanixUSBDevice;
+
+class CDeviceOptionUI : public CHorizontalLayoutUI {
+ public:
+  static constexpr unsigned kTimerTick = 1000;
+  static constexpr unsigned kTimerConnect = 1001;
+  static constexpr unsigned kTimerOnboard = 1002;
+  static constexpr unsigned kTimerReserved1003 = 1003;
+  static constexpr unsigned kTimerReserved1004 = 1004;
+  static constexpr unsigned kTimerPower = 1005;
+  static constexpr unsigned kTimerLinkWatch = 1007;
+  static constexpr int kRetryLimit = 20;
+
+  CDeviceOptionUI() = default;
+  QString GetClass() const override { return QStringLiteral("DeviceOption"); }
+
+  // The icon file prefix of a kind and sub code ("kb", "ms", "hard_mp",
+  // "soft_mp", "hd", "hub", "unknow"); empty for a mouse pad with another sub
+  // code, whose icons are left as they are.
+  static QString IconPrefix(uint32_t kindCode, uint32_t subCode);
+
+  // Finds the entry's own controls once its layout is built into it:
+  // "synchro_device_select", "device_select", "device_select_name".
+  void BindChildren();
+
+  // Shown means the device is present; the entry's visibility follows it.
+  void Show(bool show);
+  bool IsShown() const { return shown_; }
+  void Select();
+  bool IsSelected() const;
+  void SetSynchronised(bool on);
+  bool IsSynchronised() const;
+  void BindTabLayout(const QString& name, int index);
+  int GetBoundIndex() const { return boundIndex_; }
+  QString GetBoundName() const { return boundName_; }
+  void SetPowerLayout(const QString& name, int index);
+  QString GetPowerLayoutName() const { return powerLayout_; }
+  int GetPowerIndex() const { return powerIndex_; }
+  void SetGroup(const QString& group);
+  void SetNameText(const QString& text);
+  void SetIcons(uint32_t kindCode, uint32_t subCode);
+  QString GetIcon(bool synchronised, bool selected) const;
+  // Binds the device object (and tells the device its entry).
+  void BindDevice(CMorvanixUSBDevice* device);
+  CMorvanixUSBDevice* GetDevice() const { return device_; }
+  int GetRetryCount() const { return retries_; }
+
+  // The connect timer: 1001 after 500 ms.
+  void StartConnectTimer();
+  // The link watch: 1007 after `ms`, only while the device's channel is connected.
+  void StartLinkWatch(unsigned ms);
+  // Stops every timer of the entry (the device went away).
+  void StopTimers();
+  void OnTimer(unsigned id);
+
+ private:
+  // Sends the device's presence (0x0D03) to the main window; only mice and
+  // keyboards report, and their device-type row equals their strip position.
+  void ReportPresence(bool present);
+  void Arm(unsigned id, unsigned ms);
+  void Disarm(unsigned id);
+  void ApplyIcons();
+  void OnConnectTimer();
+  void OnLinkWatch();
+
+  CMorvanixUSBDevice* device_ = nullptr;
+  CControlUI* selectPanel_ = nullptr;
+  COptionUI* synchroOption_ = nullptr;
+  COptionUI* deviceOption_ = nullptr;
+  CControlUI* nameLabel_ = nullptr;
+  uint32_t kindCode_ = 0;
+  uint32_t subCode_ = 0;
+  QString normalImage_, selectedImage_, synchroNormalImage_, synchroSelectedImage_;
+  QString boundName_;
+  int boundIndex_ = -1;
+  QString powerLayout_;
+  int powerIndex_ = -1;
+  bool shown_ = false;
+  int retries_ = 0;
+};
+
+}  // namespace korvath

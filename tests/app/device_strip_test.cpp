@@ -1,0 +1,186 @@
+// The device strip and the device lifecycle end to end: the main window with
+// its real skin and device watcher, against the emulator.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+#include "app/device_option.h"
+#include "app/main_wnd.h"
+#include "devices/device_base.h"
+#include "emulator/emulator.h"
+#include "ui/resource_manager.h"
+#include "ui/ui_driver.h"
+
+namespace korvath {
+namespace {
+
+using namespace std::chrono_literals;
+using emu::Product;
+
+class DeviceStripTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(emulator.Start()) << emulator.Error();
+    log = emulator.Root() / "frames.jsonl";
+    ASSERT_TRUE(emulator.SetLogFile(log));
+    // The devices' channels take their roots from the environment.
+    setenv("KORVATH_SYSFS_ROOT", emulator.SysfsRoot().c_str(), 1);
+    setenv("KORVATH_DEV_ROOT", emulator.DevRoot().c_str(), 1);
+    CResourceManager::GetInstance().SetSkinPath(QString(getenv("KORVATH_DATA_DIR")) + "/skin");
+    ASSERT_TRUE(CResourceManager::GetInstance().LoadResource("res.xml"));
+    WatcherOptions options;
+    options.pollInterval = 5ms;
+    options.settleTime = 200ms;
+    options.roots = {emulator.SysfsRoot().string(), emulator.DevRoot().string()};
+    window = std::make_unique<CMainWnd>();
+    window->SetWatcherOptions(options);
+    ASSERT_TRUE(window->Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(800, 572)));
+    strip = window->GetStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->Entries().size(), 2u) << "the mouse and keyboard panels are built at start-up";
+  }
+  void TearDown() override {
+    window.reset();
+    emulator.Stop();
+    unsetenv("KORVATH_SYSFS_ROOT");
+    unsetenv("KORVATH_DEV_ROOT");
+  }
+
+  // Runs the UI thread until `done` holds or 10 s have passed.
+  bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+      if (clock.elapsed() > ms) return false;
+      UiDriver::ProcessEvents(5);
+    }
+    return true;
+  }
+  void Settle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) UiDriver::ProcessEvents(5);
+  }
+  bool NoDeviceShown() const { return !window->FindControl("No_device_Link")->GetWidget()->isHidden(); }
+  int PageShown() const {
+    return static_cast<CTabLayoutUI*>(window->FindControl("device_switch"))->GetCurSel();
+  }
+  CMorvanixUSBDevice* Mouse() const { return strip->Mice().at(0); }
+  CMorvanixUSBDevice* Keyboard() const { return strip->Keyboards().at(0); }
+  // Command frames of `product` in the log with command byte `command`.
+  int FramesWithCommand(const char* product, int command) const {
+    std::ifstream in(log);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", command);
+    const std::regex frame(std::string("\"dir\":\"in\",\"product\":\"") + product +
+                           "\".*\"data\":\"04[0-9a-f]{4}" + hex);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+      if (std::regex_search(line, frame)) ++count;
+    return count;
+  }
+
+  emu::Emulator emulator;
+  std::filesystem::path log;
+  std::unique_ptr<CMainWnd> window;
+  DeviceStrip* strip = nullptr;
+};
+
+TEST_F(DeviceStripTest, CableMouseComesAndGoes) {
+  EXPECT_TRUE(window->isHidden());
+  ASSERT_TRUE(emulator.Plug(Product::kMouse));
+  CDeviceOptionUI* entry = strip->EntryAt(0);
+  ASSERT_TRUE(WaitFor([&] { return entry->IsShown(); }));
+  EXPECT_TRUE(entry->IsSelected());
+  EXPECT_FALSE(NoDeviceShown());
+  EXPECT_FALSE(window->isHidden()) << "an arrival brings the window to the front";
+  EXPECT_EQ(PageShown(), entry->GetBoundIndex());
+  EXPECT_EQ(Mouse()->GetCommandChannel().wireless.load(), 0u);
+  // The connect timer reads the device: its information block goes out.
+  EXPECT_TRUE(WaitFor([&] { return FramesWithCommand("mouse", 0x03) > 0; }));
+  EXPECT_EQ(strip->ConnectedCount(), 1);
+
+  ASSERT_TRUE(emulator.Unplug(Product::kMouse));
+  ASSERT_TRUE(WaitFor([&] { return !entry->IsShown(); }));
+  EXPECT_FALSE(Mouse()->GetCommandChannel().IsConnected());
+  EXPECT_TRUE(NoDeviceShown());
+  EXPECT_EQ(PageShown(), 0);
+  EXPECT_EQ(static_cast<CTabLayoutUI*>(window->FindControl("device_power_switch"))->GetCurSel(), 0);
+
+  // Plugged again, the same page comes back: nothing new is built.
+  ASSERT_TRUE(emulator.Plug(Product::kMouse));
+  ASSERT_TRUE(WaitFor([&] { return entry->IsShown(); }));
+  EXPECT_EQ(strip->Entries().size(), 2u);
+}
+
+TEST_F(DeviceStripTest, ReceiverShowsTheMouseOnlyOnceLinked) {
+  // Plugged with the mouse switched off; the UI thread sees nothing until it runs.
+  ASSERT_TRUE(emulator.Plug(Product::kMouseReceiver));
+  ASSERT_TRUE(emulator.SetLinked(Product::kMouseReceiver, false));
+  ASSERT_TRUE(WaitFor([&] { return Mouse()->GetCommandChannel().IsConnected(); }));
+  EXPECT_EQ(Mouse()->GetCommandChannel().wireless.load(), 1u);
+  Settle(1500);  // past the connect timer's first link check
+  EXPECT_FALSE(strip->EntryAt(0)->IsShown());
+  EXPECT_TRUE(NoDeviceShown());
+
+  ASSERT_TRUE(emulator.SetLinked(Product::kMouseReceiver, true));
+  ASSERT_TRUE(WaitFor([&] { return strip->EntryAt(0)->IsShown(); }));
+  EXPECT_TRUE(strip->EntryAt(0)->IsSelected());
+  EXPECT_FALSE(NoDeviceShown());
+}
+
+TEST_F(DeviceStripTest, CableTakesOverFromTheReceiverAndHandsBack) {
+  ASSERT_TRUE(emulator.Plug(Product::kMouseReceiver));
+  CommandChannel& channel = Mouse()->GetCommandChannel();
+  ASSERT_TRUE(WaitFor([&] { return strip->EntryAt(0)->IsShown(); }));
+  EXPECT_EQ(channel.wireless.load(), 1u);
+  EXPECT_EQ(channel.chunkSize.load(), kReceiverChunk);
+
+  ASSERT_TRUE(emulator.Plug(Product::kMouse));
+  ASSERT_TRUE(WaitFor([&] { return channel.IsConnected() && channel.wireless.load() == 0; }));
+  EXPECT_EQ(channel.chunkSize.load(), kCableChunk);
+  EXPECT_EQ(strip->Mice().size(), 1u) << "one page whatever the path";
+
+  ASSERT_TRUE(emulator.Unplug(Product::kMouse));
+  ASSERT_TRUE(WaitFor([&] { return channel.IsConnected() && channel.wireless.load() == 1; }));
+  Settle(300);
+  EXPECT_TRUE(strip->EntryAt(0)->IsShown()) << "still reachable through the receiver";
+}
+
+TEST_F(DeviceStripTest, PadAndHeadsetGetTheirPanelsOnArrivalAndKeepReceiverChunks) {
+  ASSERT_TRUE(emulator.Plug(Product::kMousePad));
+  ASSERT_TRUE(emulator.Plug(Product::kHeadset));
+  ASSERT_TRUE(WaitFor([&] { return strip->MousePads().size() == 1 && strip->Headsets().size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return strip->ShownCount() == 2; }));
+  EXPECT_EQ(strip->Entries().size(), 4u);
+  for (CMorvanixUSBDevice* device : {strip->MousePads()[0], strip->Headsets()[0]}) {
+    EXPECT_TRUE(device->GetCommandChannel().IsConnected());
+    EXPECT_EQ(device->GetCommandChannel().chunkSize.load(), kReceiverChunk) << "attach never sets the mode";
+    EXPECT_EQ(device->GetCommandChannel().wireless.load(), 0u);
+  }
+  // Exactly one of the two is selected.
+  EXPECT_NE(strip->EntryAt(2)->IsSelected(), strip->EntryAt(3)->IsSelected());
+
+  // The selected one goes: the other is shown and selected.
+  const int gone = strip->EntryAt(2)->IsSelected() ? 2 : 3;
+  const int other = 5 - gone;
+  ASSERT_TRUE(emulator.Unplug(gone == 2 ? Product::kMousePad : Product::kHeadset));
+  ASSERT_TRUE(WaitFor([&] { return !strip->EntryAt(gone)->IsShown(); }));
+  EXPECT_TRUE(strip->EntryAt(other)->IsSelected());
+  EXPECT_EQ(PageShown(), strip->EntryAt(other)->GetBoundIndex());
+  EXPECT_FALSE(NoDeviceShown());
+}
+
+TEST_F(DeviceStripTest, KeyboardThroughItsReceiverUsesTheKeyboardPanel) {
+  ASSERT_TRUE(emulator.Plug(Product::kKeyboardReceiver));
+  ASSERT_TRUE(WaitFor([&] { return strip->EntryAt(1)->IsShown(); }));
+  EXPECT_EQ(strip->Entries().size(), 2u) << "the receiver builds no panel of its own";
+  EXPECT_EQ(Keyboard()->GetCommandChannel().wireless.load(), 1u);
+  EXPECT_EQ(Keyboard()->GetInterface().kindCode, kKindKeyboard) << "bound to its partner row";
+}
+
+}  // namespace
+}  // namespace korvath
