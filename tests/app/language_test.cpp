@@ -1,0 +1,163 @@
+#include "app/language.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include "support/scratch.h"
+#include "ui/controls.h"
+#include "ui/paint_manager.h"
+#include "ui/resource_manager.h"
+
+namespace korvath {
+namespace {
+
+QString DataDir() { return QString(getenv("KORVATH_DATA_DIR")); }
+
+class Language : public testing::Test {
+ protected:
+  void SetUp() override {
+    CResourceManager::GetInstance().SetSkinPath(DataDir() + "/skin");
+    ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage("language/en.xml"));
+  }
+  void TearDown() override { CResourceManager::GetInstance().LoadLanguage("language/en.xml"); }
+
+  // A list of sixteen languages; the even ones use the English texts, the odd
+  // ones the Chinese texts. Language i has the ID 1000 + i.
+  std::filesystem::path WriteSixteenLanguages() {
+    std::string list = "{\"Language\": [";
+    for (int i = 0; i < 16; ++i) {
+      list += std::string(i ? "," : "") + "{\"Language_ID\": " + std::to_string(1000 + i) +
+              ", \"Language_name\": \"l" + std::to_string(i) + "\", \"Language_file\": \"language/" +
+              (i % 2 ? "zh_CN.xml" : "en.xml") + "\"}";
+    }
+    return scratch.Write("Language.config", list + "]}");
+  }
+  std::filesystem::path ConfigDir() const { return scratch.path() / "config"; }
+
+  test::ScratchDir scratch;
+  CPaintManagerUI manager{nullptr};
+};
+
+TEST_F(Language, FontsChangeOnlyWhenComingFromOrGoingToALanguageWithItsOwnFace) {
+  CLanguage language(WriteSixteenLanguages(), ConfigDir());
+  ASSERT_EQ(language.Entries().size(), 16u);
+
+  ASSERT_EQ(language.Apply(3, manager), CLanguage::ApplyResult::kApplied);
+  EXPECT_EQ(manager.GetFont(0).family(), "Verdana Unicode MS") << "the first language always installs fonts";
+  EXPECT_EQ(manager.GetFont(0).pixelSize(), 15);
+  EXPECT_EQ(manager.GetDefaultFont().pixelSize(), 14);
+  EXPECT_TRUE(manager.GetFont(1).underline());
+  EXPECT_EQ(manager.GetFont(3).pixelSize(), 30);
+  EXPECT_EQ(manager.GetFont(11).pixelSize(), 28);
+  EXPECT_TRUE(manager.GetFont(50).bold());
+  EXPECT_EQ(manager.GetFont(50).pixelSize(), 18);
+
+  // Mark the fonts: 7 after 3 must leave them alone.
+  manager.AddFont(0, "Marker", 9, false, false, false, true);
+  ASSERT_EQ(language.Apply(7, manager), CLanguage::ApplyResult::kApplied);
+  EXPECT_EQ(manager.GetFont(0).family(), "Marker");
+  EXPECT_EQ(language.CurrentIndex(), 7);
+  EXPECT_EQ(language.Apply(7, manager), CLanguage::ApplyResult::kUnchanged);
+
+  ASSERT_EQ(language.Apply(0, manager), CLanguage::ApplyResult::kApplied);
+  EXPECT_EQ(manager.GetFont(0).family(), "汉仪菱心体简");
+  ASSERT_EQ(language.Apply(7, manager), CLanguage::ApplyResult::kApplied);
+  EXPECT_EQ(manager.GetFont(0).family(), "Verdana Unicode MS") << "after index 0 the common face comes back";
+
+  ASSERT_EQ(language.Apply(15, manager), CLanguage::ApplyResult::kApplied);
+  EXPECT_EQ(manager.GetFont(6).family(), "Noto Sans Thai");
+  ASSERT_EQ(language.Apply(2, manager), CLanguage::ApplyResult::kApplied);
+  EXPECT_EQ(manager.GetFont(0).family(), "Noto Sans CJK TC Regular");
+  manager.AddFont(0, "Marker", 9, false, false, false, true);
+  ASSERT_EQ(language.Apply(4, manager), CLanguage::ApplyResult::kApplied);
+  EXPECT_EQ(manager.GetFont(0).family(), "Verdana Unicode MS");
+}
+
+TEST_F(Language, SwitchReloadsLabelTextsAndTheChoiceSurvivesANewInstance) {
+  const std::filesystem::path config = DataDir().toStdString() + "/DefaultData/Language.config";
+  CLanguage language(config, ConfigDir());
+  ASSERT_GE(language.Entries().size(), 2u);
+  EXPECT_EQ(language.StoredIndex(), 0) << "nothing stored yet";
+
+  CLabelUI label;
+  label.SetTextId("light_control_on");
+  ASSERT_EQ(language.Apply(0, manager), CLanguage::ApplyResult::kApplied);
+  EXPECT_EQ(label.GetText(), "Lighting: PC control");
+
+  ASSERT_EQ(language.Apply(1, manager), CLanguage::ApplyResult::kApplied);
+  EXPECT_EQ(label.GetText(), "控制灯光");
+  EXPECT_EQ(CResourceManager::GetInstance().GetLanguage(), "zh_CN");
+  EXPECT_EQ(ReadUserSettingDword(ConfigDir(), "LANGUAGE"), 2052u);
+
+  CLanguage restarted(config, ConfigDir());
+  EXPECT_EQ(restarted.StoredIndex(), 1);
+  EXPECT_EQ(restarted.CurrentIndex(), -1);
+}
+
+TEST_F(Language, StoredValueWithoutEntryReadsAsZeroAndOtherSettingsAreKept) {
+  CLanguage language(WriteSixteenLanguages(), ConfigDir());
+  ASSERT_TRUE(WriteUserSettingDword(ConfigDir(), "OTHER", 77));
+  ASSERT_TRUE(WriteUserSettingDword(ConfigDir(), "LANGUAGE", 1009));
+  EXPECT_EQ(language.StoredIndex(), 9);
+  ASSERT_TRUE(WriteUserSettingDword(ConfigDir(), "LANGUAGE", 4242));
+  EXPECT_EQ(language.StoredIndex(), 0);
+  EXPECT_EQ(ReadUserSettingDword(ConfigDir(), "OTHER"), 77u);
+
+  // A value that is no 32-bit number reads as missing.
+  scratch.Write("config/settings.json", "{\"LANGUAGE\": \"1009\"}");
+  EXPECT_EQ(language.StoredIndex(), 0);
+  scratch.Write("config/settings.json", "{\"LANGUAGE\": -3}");
+  EXPECT_FALSE(language.StoredId().has_value());
+}
+
+TEST_F(Language, IndexWithoutEntryInstallsFontsButStoresNothing) {
+  CLanguage missing(scratch.path() / "absent.config", ConfigDir());
+  EXPECT_TRUE(missing.Entries().empty());
+  EXPECT_EQ(missing.StoredIndex(), 0);
+  CLabelUI label;
+  label.SetTextId("light_control_on");
+  EXPECT_EQ(missing.Apply(0, manager), CLanguage::ApplyResult::kNoEntry);
+  EXPECT_EQ(manager.GetFont(0).family(), "汉仪菱心体简") << "the window still gets its fonts";
+  EXPECT_EQ(label.GetText(), "Lighting: PC control") << "the texts stay";
+  EXPECT_FALSE(ReadUserSettingDword(ConfigDir(), "LANGUAGE").has_value()) << "no bogus ID is stored";
+}
+
+// Every text id that the skin names, and every language name of the list,
+// has a text in each language file.
+TEST(LanguageFiles, CoverEveryTextIdOfTheSkin) {
+  const QString skin = DataDir() + "/skin";
+  QSet<QString> used;
+  QDirIterator it(skin, {"*.xml"}, QDir::Files, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+  while (it.hasNext()) {
+    QString path = it.next();
+    if (path.contains("/language/")) continue;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (!xml.isStartElement()) continue;
+      for (const QXmlStreamAttribute& attribute : xml.attributes())
+        if (attribute.name() == QLatin1String("textid")) used.insert(attribute.value().toString());
+    }
+    ASSERT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
+  }
+  ASSERT_FALSE(used.isEmpty());
+  for (const LanguageEntry& entry : ReadLanguageConfig(DataDir().toStdString() + "/DefaultData/Language.config"))
+    if (!entry.textId.empty()) used.insert(QString::fromStdString(entry.textId));
+
+  for (const char* file : {"language/en.xml", "language/zh_CN.xml"}) {
+    CResourceManager::GetInstance().SetSkinPath(skin);
+    ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(file)) << file;
+    for (const QString& id : used)
+      EXPECT_TRUE(CResourceManager::GetInstance().HasText(id)) << file << " lacks " << id.toStdString();
+  }
+  CResourceManager::GetInstance().LoadLanguage("language/en.xml");
+}
+
+}  // namespace
+}  // namespace korvath
