@@ -178,7 +178,9 @@ std::filesystem::path DeviceCore::UserFolder() const { return UserTypeFolder(typ
 
 int DeviceCore::SetPcLighting(int32_t flag) {
   pcLighting_ = flag;
-  if (flag && GetKindCode() == kKindKeyboard) return channel_.StartPcLighting();
+  // Only a keyboard by cable takes the command; one reached through its
+  // receiver carries the keyboard's kind code too.
+  if (flag && GetKindCode() == kKindKeyboard && IsCableMode()) return channel_.StartPcLighting();
   return kResultOk;
 }
 
@@ -196,11 +198,9 @@ std::array<uint32_t, 4> DeviceCore::GetLightParams() const {
 }
 
 void DeviceCore::SetLightColour(uint8_t red, uint8_t green, uint8_t blue) {
-  LightRecord record = GetLightRecord();
-  record.red = red;
-  record.green = green;
-  record.blue = blue;
-  SetLightRecord(record);
+  lightSlot_[5] = red;
+  lightSlot_[6] = green;
+  lightSlot_[7] = blue;
 }
 
 // ---- lighting

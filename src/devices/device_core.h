@@ -141,9 +141,9 @@ class DeviceCore {
   bool IsPowerPollingSuspended() const { return powerPollingSuspended_.load() != 0; }
   void SetFunctionModeValue(int32_t mode) { functionMode_ = mode; }
   int32_t GetFunctionMode() const { return functionMode_.load(); }
-  // Keeps the flag; when it is set and the device is the keyboard by cable
-  // (kind 1), sends command 0x1C. Returns that command's result, or 1 when
-  // nothing had to be sent.
+  // Keeps the flag; when it is set and the device is the keyboard (kind 1)
+  // connected by cable, sends command 0x1C. Returns that command's result,
+  // or 1 when nothing had to be sent.
   int SetPcLighting(int32_t flag);
   int32_t GetPcLighting() const { return pcLighting_.load(); }
   void SetWindowActive(int32_t flag) { windowActive_ = flag; }

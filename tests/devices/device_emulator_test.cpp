@@ -1,0 +1,235 @@
+// Device objects against the device emulator: attaching, the lighting stream
+// and its receiver-mode silence, PC-lighting start, the connect-time read,
+// the link check and the switch between cable and receiver.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+
+#include "devices/device_base.h"
+#include "devices/keyboard/keyboard_device.h"
+#include "devices/mouse/mouse_device.h"
+#include "devices/mousepad/mousepad_device.h"
+#include "emulator/emulator.h"
+
+namespace korvath {
+namespace {
+
+using namespace std::chrono_literals;
+using emu::Model;
+using emu::Product;
+
+template <typename Device>
+struct PageDeleter {
+  void operator()(Device* page) const { delete static_cast<QWidget*>(page); }
+};
+template <typename Device>
+using PagePtr = std::unique_ptr<Device, PageDeleter<Device>>;
+
+class DeviceOnEmulator : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(emulator_.Start()) << emulator_.Error();
+    options_.roots = {emulator_.SysfsRoot().string(), emulator_.DevRoot().string()};
+    options_.timeouts = {200, 200, 0};
+  }
+  template <typename Device>
+  PagePtr<Device> Make(int row) {
+    PagePtr<Device> device(new Device(options_));
+    device->ConfigureFromRow(row);
+    return device;
+  }
+  // The path of a product's collection as the HID layer lists it.
+  std::string PathOf(uint16_t product, const char* collection) {
+    hid::Enumerator e(options_.roots);
+    std::vector<std::string> paths;
+    EXPECT_TRUE(e.Enumerate(&paths));
+    char token[32];
+    std::snprintf(token, sizeof token, "pid_%04x", product);
+    for (const auto& p : paths)
+      if (p.find(token) != std::string::npos && p.find(collection) != std::string::npos) return p;
+    ADD_FAILURE() << "no path for " << product << " " << collection;
+    return {};
+  }
+  // An interface row of the catalogue with the path it was found at.
+  InterfaceEntry Row(int row, const std::string& path) {
+    InterfaceEntry entry = InterfaceTable()[static_cast<size_t>(row)];
+    entry.devicePath = path;
+    entry.bound = 1;
+    return entry;
+  }
+  int FramesIn(Product product) { return emulator_.Stats(product).framesIn; }
+
+  emu::Emulator emulator_;
+  DeviceCoreOptions options_;
+};
+
+TEST_F(DeviceOnEmulator, KeyboardByCableStreamsThePackedFrame) {
+  ASSERT_TRUE(emulator_.Plug(Product::kKeyboard));
+  auto keyboard = Make<CMorvanixKeyboardDevice>(kKeyboardRow);
+  const std::string path = PathOf(0x5089, "&col04#");
+  keyboard->BindInterface(Row(0, path));
+  ASSERT_TRUE(keyboard->Core().AttachCommand(path, false, true));
+  EXPECT_EQ(keyboard->GetCommandChannel().chunkSize.load(), kCableChunk);
+
+  EXPECT_EQ(keyboard->SetPcLighting(1), kResultOk);
+  EXPECT_EQ(emulator_.Memory(Model::kKeyboard).pcLightingCount, 1);
+
+  // 172 LEDs: the two past the frame's 170 must not reach it.
+  keyboard->SetLedCount(172);
+  keyboard->SetLedValue(0, lighting::PackLed(255, 128, 0, 255));
+  keyboard->SetLedValue(1, lighting::PackLed(200, 100, 50, 128));
+  keyboard->SetLedValue(169, lighting::PackLed(255, 255, 255, 255));
+  keyboard->SetLedValue(170, lighting::PackLed(255, 255, 255, 255));
+  keyboard->SetLedValue(171, lighting::PackLed(255, 255, 255, 255));
+  const int before = FramesIn(Product::kKeyboard);
+  keyboard->PushLedFrame();
+  ASSERT_TRUE(keyboard->Core().Sender().WaitIdle(5s));
+  EXPECT_EQ(keyboard->Core().Sender().GetStats().sent, 1u);
+
+  const std::vector<uint8_t> frame = emulator_.Memory(Model::kKeyboard).ledFrame;
+  ASSERT_EQ(frame.size(), 512u);
+  EXPECT_EQ(std::vector<uint8_t>(frame.begin(), frame.begin() + 6),
+            (std::vector<uint8_t>{254, 127, 0, 100, 50, 25}));
+  EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 507, frame.end()), (std::vector<uint8_t>{254, 254, 254, 0, 0}));
+  // 510 bytes in 56-byte chunks: ten reports.
+  EXPECT_EQ(FramesIn(Product::kKeyboard) - before, 10);
+  EXPECT_TRUE(emulator_.Violations().empty());
+}
+
+TEST_F(DeviceOnEmulator, ThroughTheReceiverThePageIsColouredButNothingIsSent) {
+  ASSERT_TRUE(emulator_.Plug(Product::kKeyboardReceiver));
+  auto keyboard = Make<CMorvanixKeyboardDevice>(kKeyboardRow);
+  const std::string path = PathOf(0x5001, "&col04#");
+  // A keyboard through its receiver is bound to the keyboard's own row.
+  keyboard->BindInterface(Row(0, path));
+  ASSERT_TRUE(keyboard->Core().AttachCommand(path, true, true));
+  EXPECT_EQ(keyboard->GetCommandChannel().chunkSize.load(), kReceiverChunk);
+
+  const int before = FramesIn(Product::kKeyboardReceiver);
+  EXPECT_EQ(keyboard->SetPcLighting(1), kResultOk);
+  keyboard->SetLedValue(0, lighting::PackLed(255, 0, 0, 255));
+  for (int i = 0; i < 3; ++i) keyboard->PushLedFrame();
+  EXPECT_EQ(keyboard->Core().Sender().GetStats().submitted, 0u);
+  EXPECT_EQ(FramesIn(Product::kKeyboardReceiver), before);
+  EXPECT_EQ(emulator_.Memory(Model::kKeyboard).pcLightingCount, 0);
+  EXPECT_EQ(emulator_.Memory(Model::kKeyboard).ledFrame[0], 0);
+}
+
+TEST_F(DeviceOnEmulator, MouseReadsInfoBlockAndKeyTableByCable) {
+  ASSERT_TRUE(emulator_.Plug(Product::kMouse));
+  auto mouse = Make<CMorvanixMouseDevice>(kMouseRow);
+  EXPECT_EQ(mouse->ReadDevice(), kResultNoReply);  // not attached: nothing happens
+  const std::string path = PathOf(0x221C, "&col04#");
+  mouse->BindInterface(Row(4, path));
+  ASSERT_TRUE(mouse->Core().AttachCommand(path, false, true));
+  EXPECT_EQ(mouse->IsLinked(), 0);  // the link query answers for the receiver only
+
+  const emu::MemoryImage image = emulator_.Memory(Model::kMouse);
+  EXPECT_EQ(mouse->ReadDevice(), kResultOk);
+  EXPECT_EQ(mouse->Core().InfoBlock(), image.info);
+  const size_t size = 3u * image.info[5];
+  EXPECT_EQ(mouse->GetCommandChannel().totalSize.load(), size);
+  EXPECT_EQ(mouse->Core().KeyTable(), std::vector<uint8_t>(image.keyTable.begin(), image.keyTable.begin() + size));
+  const emu::MemoryImage after = emulator_.Memory(Model::kMouse);
+  EXPECT_EQ(after.beginCount, 1);
+  EXPECT_EQ(after.endCount, 1);
+  EXPECT_FALSE(after.sequenceOpen);
+
+  // A failed read leaves the sequence open: no end-write after an error.
+  emulator_.InjectFault(Product::kMouse, {emu::FaultKind::kStatusFF, 2});
+  EXPECT_EQ(mouse->ReadDevice(), kResultStatusFF);
+  EXPECT_EQ(emulator_.Memory(Model::kMouse).endCount, 1);
+}
+
+TEST_F(DeviceOnEmulator, MouseMovesBetweenReceiverAndCable) {
+  ASSERT_TRUE(emulator_.Plug(Product::kMouseReceiver));
+  auto mouse = Make<CMorvanixMouseDevice>(kMouseRow);
+  const std::string receiverPath = PathOf(0x221D, "&col04#");
+  mouse->BindInterface(Row(4, receiverPath));
+  ASSERT_TRUE(mouse->Core().AttachCommand(receiverPath, true, true));
+
+  // Switched off: the link check fails and the read sends nothing.
+  ASSERT_TRUE(emulator_.SetLinked(Product::kMouseReceiver, false));
+  EXPECT_EQ(mouse->IsLinked(), 0);
+  const int framesOff = FramesIn(Product::kMouseReceiver);
+  EXPECT_EQ(mouse->ReadDevice(), kResultNoReply);
+  EXPECT_EQ(FramesIn(Product::kMouseReceiver) - framesOff, 1);  // the link query only
+  ASSERT_TRUE(emulator_.SetLinked(Product::kMouseReceiver, true));
+  EXPECT_EQ(mouse->IsLinked(), 1);
+  EXPECT_EQ(mouse->ReadDevice(), kResultOk);
+  EXPECT_EQ(mouse->Core().InfoBlock(), emulator_.Memory(Model::kMouse).info);
+
+  // The cable arrives: the channel moves to it.
+  ASSERT_TRUE(emulator_.Plug(Product::kMouse));
+  const std::string cablePath = PathOf(0x221C, "&col04#");
+  CommandChannel& channel = mouse->GetCommandChannel();
+  ASSERT_TRUE(mouse->Core().SwitchCommand(cablePath, false));
+  EXPECT_TRUE(channel.IsConnected());
+  EXPECT_EQ(channel.wireless.load(), 0u);
+  EXPECT_EQ(channel.chunkSize.load(), kCableChunk);
+  EXPECT_FALSE(channel.receiver.IsOpen());
+  const int cableBefore = FramesIn(Product::kMouse);
+  EXPECT_EQ(mouse->ReadDevice(), kResultOk);
+  EXPECT_GT(FramesIn(Product::kMouse), cableBefore);
+
+  // The cable goes: back to the receiver.
+  ASSERT_TRUE(emulator_.Unplug(Product::kMouse));
+  ASSERT_TRUE(mouse->Core().SwitchCommand(receiverPath, true));
+  EXPECT_EQ(channel.wireless.load(), 1u);
+  EXPECT_EQ(channel.chunkSize.load(), kReceiverChunk);
+  EXPECT_FALSE(channel.cable.IsOpen());
+  EXPECT_EQ(mouse->IsLinked(), 1);
+
+  // A switch to a path that is gone leaves the channel unconnected.
+  EXPECT_FALSE(mouse->Core().SwitchCommand(cablePath, false));
+  EXPECT_FALSE(channel.IsConnected());
+  mouse->Core().DetachCommand();
+  EXPECT_FALSE(channel.receiver.IsOpen());
+}
+
+TEST_F(DeviceOnEmulator, PadKeepsItsConstructionModeAndCompanionOpens) {
+  ASSERT_TRUE(emulator_.Plug(Product::kMousePad));
+  auto pad = Make<CMorvanixMousePadDevice>(kMousePadRow);
+  const std::string path = PathOf(0x1004, "&col04#");
+  ASSERT_TRUE(pad->Core().AttachCommand(path, false, false));
+  CommandChannel& channel = pad->GetCommandChannel();
+  EXPECT_EQ(channel.wireless.load(), 0u);
+  EXPECT_EQ(channel.chunkSize.load(), kReceiverChunk);
+  const int before = FramesIn(Product::kMousePad);
+  uint8_t block[34];
+  EXPECT_EQ(channel.ReadDeviceInfo(block), kResultOk);
+  EXPECT_EQ(FramesIn(Product::kMousePad) - before, 2);  // 24 + 10 bytes
+
+  EXPECT_TRUE(pad->AttachCompanion(Row(9, PathOf(0x1004, "&col03#"))));
+  EXPECT_TRUE(pad->Core().IsCompanionOpen());
+  pad->DetachCompanion();
+  EXPECT_FALSE(pad->Core().IsCompanionOpen());
+}
+
+TEST_F(DeviceOnEmulator, AFailedOpenTellsWhy) {
+  ASSERT_TRUE(emulator_.Plug(Product::kMouse));
+  auto mouse = Make<CMorvanixMouseDevice>(kMouseRow);
+  int error = -1;
+  EXPECT_FALSE(mouse->Core().AttachCommand("", false, true, &error));
+  EXPECT_FALSE(mouse->GetCommandChannel().IsConnected());
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  // A node the user may not open (no udev rule): permission denied.
+  const std::string path = PathOf(0x221C, "&col04#");
+  auto node = emulator_.NodeName(Product::kMouse, 1);
+  ASSERT_TRUE(node.has_value());
+  const std::string nodePath = (emulator_.DevRoot() / *node).string();
+  ASSERT_EQ(chmod(nodePath.c_str(), 0), 0);
+  EXPECT_FALSE(mouse->Core().AttachCommand(path, false, true, &error));
+  EXPECT_EQ(error, EACCES);
+  EXPECT_FALSE(mouse->GetCommandChannel().IsConnected());
+  ASSERT_EQ(chmod(nodePath.c_str(), 0600), 0);
+  EXPECT_TRUE(mouse->Core().AttachCommand(path, false, true, &error));
+  EXPECT_EQ(error, 0);
+}
+
+}  // namespace
+}  // namespace korvath

@@ -1,0 +1,178 @@
+// A device page built from a small fixture layout: which key and light
+// buttons it binds, how it colours them, its tab pages and power part.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "controls/device_picture.h"
+#include "devices/device_base.h"
+#include "devices/device_classes.h"
+#include "devices/mouse/mouse_device.h"
+#include "ui/dialog_builder.h"
+#include "ui/paint_manager.h"
+#include "ui/resource_manager.h"
+
+namespace korvath {
+namespace {
+
+class DeviceLayoutCallback : public IDialogBuilderCallback {
+ public:
+  CControlUI* CreateControl(const QString& className) override {
+    if (CControlUI* control = CreateDevicePictureControl(className)) return control;
+    return CreateDeviceObject(className);
+  }
+};
+
+struct PageDeleter {
+  void operator()(CMorvanixUSBDevice* page) const { delete static_cast<QWidget*>(page); }
+};
+using PagePtr = std::unique_ptr<CMorvanixUSBDevice, PageDeleter>;
+
+PagePtr BuildPage() {
+  CResourceManager::GetInstance().Release();
+  CResourceManager::GetInstance().SetSkinPath(QString(KORVATH_DEVICES_TEST_SKIN));
+  DeviceLayoutCallback callback;
+  CDialogBuilder builder;
+  CControlUI* root = builder.Create("XML\\DeviceXml\\testdevice.xml", &callback);
+  auto* page = dynamic_cast<CMorvanixUSBDevice*>(root);
+  if (!page && root) delete root->GetWidget();
+  return PagePtr(page);
+}
+
+QString ParentName(CControlUI* control) {
+  return control && control->GetParent() ? control->GetParent()->GetName() : QString();
+}
+
+TEST(DevicePage, TheLayoutRootNamesTheDeviceClass) {
+  PagePtr page = BuildPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(dynamic_cast<CMorvanixMouseDevice*>(page.get()), nullptr);
+  EXPECT_EQ(page->GetClass(), "MorvanixUSBDevice");
+  for (const char* name : {"MorvanixKeyboardDevice", "cmorvanixmousepaddevice", "MorvanixHS6533Device",
+                           "MorvanixUSBDevice"}) {
+    PagePtr made(CreateDeviceObject(name));
+    EXPECT_NE(made, nullptr) << name;
+  }
+  EXPECT_EQ(CreateDeviceObject("MorvanixMouse"), nullptr);
+}
+
+TEST(DevicePage, BindsKeyAndLightButtonsByNameAndNumber) {
+  PagePtr page = BuildPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->ConfigureFromRow(kMouseRow));  // 11 keys, 15 LEDs
+  page->InitDevicePanel();
+
+  ASSERT_NE(page->GetSelectPanel(), nullptr);
+  EXPECT_EQ(page->GetSelectPanel()->GetName(), "device_key_light");  // the page's own child
+  // The page's picture panel first; a second panel further down adds what it alone has.
+  ASSERT_NE(page->GetKeyButton(0), nullptr);
+  EXPECT_EQ(ParentName(page->GetKeyButton(0)), "device_key_light");
+  ASSERT_NE(page->GetKeyButton(2), nullptr);
+  EXPECT_EQ(page->GetKeyButton(2)->GetName(), "KEY_2");  // letter case does not matter
+  EXPECT_NE(page->GetKeyButton(10), nullptr);
+  EXPECT_EQ(page->GetKeyButton(1), nullptr);   // a plain button is no key button
+  EXPECT_EQ(page->GetKeyButton(11), nullptr);  // beyond the key count
+  ASSERT_NE(page->GetLightButton(3), nullptr);
+  EXPECT_EQ(ParentName(page->GetLightButton(3)), "inner_panel");
+  EXPECT_NE(page->GetLightButton(0), nullptr);
+  EXPECT_NE(page->GetLightButton(14), nullptr);
+  EXPECT_EQ(page->GetLightButton(1), nullptr);   // not a direct child of a panel
+  EXPECT_EQ(page->GetLightButton(15), nullptr);  // beyond the LED count
+  for (int i = 4; i < 14; ++i) EXPECT_EQ(page->GetLightButton(i), nullptr) << i;
+
+  // Found light buttons and their LEDs start white at full intensity.
+  for (int i : {0, 3, 14}) {
+    CDeviceKeyButtonUI* light = page->GetLightButton(i);
+    EXPECT_TRUE(light->IsLightShown()) << i;
+    EXPECT_EQ(light->GetLightColour(), 0xFFFFFFu) << i;
+    EXPECT_EQ(light->GetLightIntensity(), 255u) << i;
+    EXPECT_EQ(page->GetLedValue(i), 0xFFFFFFFFu) << i;
+  }
+  EXPECT_EQ(page->GetLedValue(1), 0u);
+  // "light_0_1" belongs to another family: the key buttons stay as built.
+  EXPECT_FALSE(page->GetKeyButton(0)->IsLightShown());
+}
+
+TEST(DevicePage, NoLayoutPathMeansNoButtons) {
+  PagePtr page = BuildPage();
+  ASSERT_NE(page, nullptr);
+  page->SetKeyCount(11);
+  page->SetLedCount(15);
+  page->InitDevicePanel();
+  EXPECT_EQ(page->GetKeyCount(), 0);
+  EXPECT_EQ(page->GetLedCount(), 0);
+  EXPECT_EQ(page->GetKeyButton(0), nullptr);
+  EXPECT_EQ(page->GetLightButton(0), nullptr);
+}
+
+TEST(DevicePage, PushLedFrameColoursTheLightButtons) {
+  PagePtr page = BuildPage();
+  ASSERT_NE(page, nullptr);
+  page->ConfigureFromRow(kMouseRow);
+  page->InitDevicePanel();
+  page->SetLedValue(0, lighting::PackLed(0, 255, 0, 128));
+  page->SetLedValue(14, lighting::PackLed(1, 2, 3, 0));
+  page->PushLedFrame();
+  EXPECT_EQ(page->GetLightButton(0)->GetLightColour(), 0x00FF00u);
+  EXPECT_EQ(page->GetLightButton(0)->GetLightIntensity(), 128u);
+  EXPECT_EQ(page->GetLightButton(14)->GetLightColour(), 0x030201u);
+  EXPECT_EQ(page->GetLightButton(14)->GetLightIntensity(), 0u);
+
+  // While another program drives the lighting the buttons keep their colours.
+  page->SetPcLighting(0);
+  page->SetLedValue(0, lighting::PackLed(255, 0, 0, 255));
+  page->PushLedFrame();
+  EXPECT_EQ(page->GetLightButton(0)->GetLightColour(), 0x00FF00u);
+}
+
+TEST(DevicePage, FunctionModeSelectsThePagesOfBothTabs) {
+  PagePtr page = BuildPage();
+  ASSERT_NE(page, nullptr);
+  auto tab = [&](const char* name) {
+    return dynamic_cast<CTabLayoutUI*>(CPaintManagerUI::FindSubControlByName(page.get(), name));
+  };
+  CTabLayoutUI* function = tab("device_function_switch");
+  CTabLayoutUI* keyFunction = tab("device_key_function_switch");
+  ASSERT_TRUE(function && keyFunction);
+
+  InterfaceEntry mouse = InterfaceTable()[4];
+  page->BindInterface(mouse);
+  page->SetFunctionMode(4);  // the mouse's own page
+  EXPECT_EQ(page->GetFunctionMode(), 4);
+  EXPECT_EQ(function->GetCurSel(), 3);
+  EXPECT_EQ(keyFunction->GetCurSel(), 0);
+  page->SetFunctionMode(7);
+  EXPECT_EQ(function->GetCurSel(), 0);
+  EXPECT_EQ(keyFunction->GetCurSel(), 2);
+  page->SetFunctionMode(5);  // function page only: the key page stays
+  EXPECT_EQ(function->GetCurSel(), 2);
+  EXPECT_EQ(keyFunction->GetCurSel(), 2);
+
+  page->BindInterface(InterfaceTable()[8]);  // the pad: mode 4 is a key page
+  page->SetFunctionMode(4);
+  EXPECT_EQ(function->GetCurSel(), 0);
+  EXPECT_EQ(keyFunction->GetCurSel(), 2);
+}
+
+TEST(DevicePage, PowerPartFollowsTheShowsPowerFlag) {
+  PagePtr page = BuildPage();
+  ASSERT_NE(page, nullptr);
+  auto* power = new CVerticalLayoutUI;
+  auto* part = new CHorizontalLayoutUI;
+  part->SetName("device_power_Layout");
+  power->Add(part);
+  page->Add(power);  // the page owns it from here
+
+  page->ConfigureFromRow(kMousePadRow);
+  page->SetPowerPanel(power);
+  EXPECT_TRUE(part->isHidden());
+  page->SetShowsPower(true);
+  EXPECT_FALSE(part->isHidden());
+  page->SetShowsPower(false);
+  EXPECT_TRUE(part->isHidden());
+  page->ConfigureFromRow(kMouseRow);  // the mouse shows its power
+  EXPECT_FALSE(part->isHidden());
+}
+
+}  // namespace
+}  // namespace korvath
