@@ -75,7 +75,11 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view dat
   if (path.empty() || !path.has_filename()) return false;
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
-  std::string temp = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  // Built by appending: GCC 12 warns (falsely) about "." + string at -O2.
+  std::string name = ".";
+  name += path.filename().string();
+  name += ".tmp-XXXXXX";
+  std::string temp = (folder / name).string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     Trace(kTraceCategory, "cannot create temporary file for " + path.string());
