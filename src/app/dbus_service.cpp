@@ -22,7 +22,9 @@ void PutLe32(uint8_t* at, uint32_t value) {
   at[3] = static_cast<uint8_t>(value >> 24);
 }
 
-void TraceBus(const std::string& line) { Trace("dbus", line); }
+void TraceBus(const std::string& line) {
+  Trace("dbus", line);
+}
 
 }  // namespace
 
@@ -98,7 +100,8 @@ class DbusServiceAdaptor : public QDBusAbstractAdaptor {
               "  </interface>\n")
 
  public:
-  DbusServiceAdaptor(QObject* parent, CDbusService& service) : QDBusAbstractAdaptor(parent), service_(service) {}
+  DbusServiceAdaptor(QObject* parent, CDbusService& service)
+      : QDBusAbstractAdaptor(parent), service_(service) {}
 
  public slots:
   // "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}"
@@ -158,7 +161,8 @@ bool CDbusService::Start() {
     new DbusServiceAdaptor(object_.get(), *this);  // owned by object_
   }
   if (!registeredObject_) {
-    registeredObject_ = connection_.registerObject(kDbusObjectPath, object_.get(), QDBusConnection::ExportAdaptors);
+    registeredObject_ =
+        connection_.registerObject(kDbusObjectPath, object_.get(), QDBusConnection::ExportAdaptors);
     if (!registeredObject_) {
       error_ = QStringLiteral("object path taken: ") + kDbusObjectPath;
       TraceBus("D-Bus service not available: " + error_.toStdString());
@@ -190,7 +194,9 @@ bool CDbusService::IsPeerPresent(const QString& name) const {
   return reply.isValid() && reply.value();
 }
 
-bool CDbusService::IsAudioRecordPresent() const { return IsPeerPresent(names_.audioRecord); }
+bool CDbusService::IsAudioRecordPresent() const {
+  return IsPeerPresent(names_.audioRecord);
+}
 
 bool CDbusService::SendToPeer(const QString& name, const QString& member, const QList<QVariant>& arguments) {
   if (!IsPeerPresent(name)) return false;

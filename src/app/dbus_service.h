@@ -108,7 +108,6 @@ class CDbusService {
   // Whether the audio-recording program is on the bus.
   bool IsAudioRecordPresent() const;
 
-
  private:
   friend class DbusServiceAdaptor;
   bool IsPeerPresent(const QString& name) const;

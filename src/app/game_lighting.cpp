@@ -8,13 +8,14 @@
 namespace korvath {
 
 CGameLighting::Pending* CGameLighting::FindPending(IGameLightingDevice* device) {
-  auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.device == device; });
+  auto it =
+      std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.device == device; });
   return it == pending_.end() ? nullptr : &*it;
 }
 
 CGameLighting::Result CGameLighting::OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) {
-  const std::string what = std::string(NamedMessageName(game)) + " " + std::to_string(wParam) + " " +
-                           std::to_string(lParam);
+  const std::string what =
+      std::string(NamedMessageName(game)) + " " + std::to_string(wParam) + " " + std::to_string(lParam);
   IGameLightingDevice* device = host_.SelectedDevice();
   if (!device) {
     Trace("game", what + ": no device selected");

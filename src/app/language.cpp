@@ -100,9 +100,13 @@ CLanguage::CLanguage(std::filesystem::path configFile, std::filesystem::path con
   Reload();
 }
 
-void CLanguage::Reload() { entries_ = ReadLanguageConfig(configFile_); }
+void CLanguage::Reload() {
+  entries_ = ReadLanguageConfig(configFile_);
+}
 
-std::optional<uint32_t> CLanguage::StoredId() const { return ReadUserSettingDword(configDir_, kLanguageValue); }
+std::optional<uint32_t> CLanguage::StoredId() const {
+  return ReadUserSettingDword(configDir_, kLanguageValue);
+}
 
 int CLanguage::StoredIndex() const {
   std::optional<uint32_t> id = StoredId();
@@ -114,7 +118,8 @@ int CLanguage::StoredIndex() const {
 
 CLanguage::ApplyResult CLanguage::Apply(int index, CPaintManagerUI& manager) {
   if (index == current_) return ApplyResult::kUnchanged;
-  if (std::optional<std::string> face = LanguageFontFace(index, current_)) InstallLanguageFonts(manager, *face);
+  if (std::optional<std::string> face = LanguageFontFace(index, current_))
+    InstallLanguageFonts(manager, *face);
   current_ = index;
 
   if (index < 0 || index >= static_cast<int>(entries_.size())) {

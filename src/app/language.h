@@ -25,10 +25,10 @@ namespace korvath {
 class CPaintManagerUI;
 
 struct LanguageEntry {
-  uint32_t id = 0;        // "Language_ID"
-  std::string name;       // "Language_name"
-  std::string file;       // "Language_file"
-  std::string textId;     // "Language_text"
+  uint32_t id = 0;     // "Language_ID"
+  std::string name;    // "Language_name"
+  std::string file;    // "Language_file"
+  std::string textId;  // "Language_text"
 };
 
 // The languages of a "Language.config"; empty when the file is missing or

@@ -80,7 +80,8 @@ class DbusService : public testing::Test {
   }
 
   QDBusPendingCall Call(const QString& member, const QList<QVariant>& arguments = {}) {
-    QDBusMessage call = QDBusMessage::createMethodCall(names.service, kDbusObjectPath, kDbusInterface, member);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(names.service, kDbusObjectPath, kDbusInterface, member);
     call.setArguments(arguments);
     return peerBus.get().asyncCall(call);
   }
@@ -100,8 +101,8 @@ class DbusService : public testing::Test {
 
 TEST_F(DbusService, LightControlRequestReachesTheProgramAndTheAnnouncementGoesOut) {
   AnnouncementCatcher catcher;
-  ASSERT_TRUE(peerBus.get().connect(names.service, kDbusObjectPath, kDbusInterface, "LightControlChanged", &catcher,
-                                    SLOT(LightControlChanged(int))));
+  ASSERT_TRUE(peerBus.get().connect(names.service, kDbusObjectPath, kDbusInterface, "LightControlChanged",
+                                    &catcher, SLOT(LightControlChanged(int))));
 
   QDBusPendingCall release = Call("RequestLightControl", {0});
   ASSERT_TRUE(WaitFor(release));
@@ -125,11 +126,12 @@ TEST_F(DbusService, LightControlRequestReachesTheProgramAndTheAnnouncementGoesOu
 TEST_F(DbusService, DeviceTableQueryDeliversTheExact1024ByteBlock) {
   // Program version 2.3.0.2, four device types, then vendor, product and kind
   // code of the mouse, keyboard, mouse pad and headset, low byte first.
-  const std::vector<uint32_t> words = {2,      3,      0, 2,      4,      0x320F, 0x221C, 2,      0x320F,
-                                       0x5089, 1,      0x320F, 0x1004, 3, 0x0C76, 0x1630, 7};
+  const std::vector<uint32_t> words = {2,      3, 0,      2,      4, 0x320F, 0x221C, 2, 0x320F,
+                                       0x5089, 1, 0x320F, 0x1004, 3, 0x0C76, 0x1630, 7};
   QByteArray expected(1024, '\0');
   for (size_t i = 0; i < words.size(); ++i)
-    for (int b = 0; b < 4; ++b) expected[static_cast<qsizetype>(i * 4 + b)] = static_cast<char>(words[i] >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      expected[static_cast<qsizetype>(i * 4 + b)] = static_cast<char>(words[i] >> (8 * b));
 
   FakePeer tool;
   AddPeer(tool, names.zuroZeze);
@@ -149,8 +151,8 @@ TEST_F(DbusService, DeviceTableQueryDeliversTheExact1024ByteBlock) {
 TEST_F(DbusService, GameUpdateAndDataMessagesReachTheProgram) {
   const QByteArray frame("\x01\x02\x03", 3);
   std::vector<QDBusPendingCall> calls = {
-      Call("GameStart", {1u, 4}),    Call("GameEnd", {0u, 0}),     Call("GameKill", {2u, 6}),
-      Call("GameDeath", {1u, 9}),    Call("UpdateStatus", {7u, -3}), Call("CopyData", {1u, frame}),
+      Call("GameStart", {1u, 4}), Call("GameEnd", {0u, 0}),       Call("GameKill", {2u, 6}),
+      Call("GameDeath", {1u, 9}), Call("UpdateStatus", {7u, -3}), Call("CopyData", {1u, frame}),
   };
   for (QDBusPendingCall& call : calls) {
     ASSERT_TRUE(WaitFor(call));
@@ -181,7 +183,8 @@ TEST_F(DbusService, AudioLightCommandsGoOutOnlyWhileTheRecorderIsOnTheBus) {
   EXPECT_TRUE(service->SendAudioCopyData(10, colour));
 
   ASSERT_TRUE(WaitUntil([&] { return recorder.commands.size() == 3 && recorder.copies.size() == 1; }));
-  EXPECT_EQ(recorder.commands, (std::vector<std::pair<uint, int>>{{0, 1234}, {3, 0}, {1, 0}})) << "sent in order";
+  EXPECT_EQ(recorder.commands, (std::vector<std::pair<uint, int>>{{0, 1234}, {3, 0}, {1, 0}}))
+      << "sent in order";
   EXPECT_EQ(recorder.copies[0].first, 10u);
   EXPECT_EQ(recorder.copies[0].second.size(), 40);
   EXPECT_EQ(recorder.copies[0].second[4], 1);

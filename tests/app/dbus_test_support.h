@@ -31,9 +31,10 @@ class BusConnection {
  public:
   explicit BusConnection(const QString& role)
       : name_(role + QString::number(QCoreApplication::applicationPid())),
-        connection_(std::getenv("DBUS_SESSION_BUS_ADDRESS")
-                        ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)
-                        : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), name_)) {}
+        connection_(
+            std::getenv("DBUS_SESSION_BUS_ADDRESS")
+                ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)
+                : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), name_)) {}
   ~BusConnection() { QDBusConnection::disconnectFromBus(name_); }
   BusConnection(const BusConnection&) = delete;
   BusConnection& operator=(const BusConnection&) = delete;

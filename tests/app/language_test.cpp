@@ -15,7 +15,9 @@
 namespace korvath {
 namespace {
 
-QString DataDir() { return QString(getenv("KORVATH_DATA_DIR")); }
+QString DataDir() {
+  return QString(getenv("KORVATH_DATA_DIR"));
+}
 
 class Language : public testing::Test {
  protected:
@@ -147,7 +149,8 @@ TEST(LanguageFiles, CoverEveryTextIdOfTheSkin) {
     ASSERT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
   }
   ASSERT_FALSE(used.isEmpty());
-  for (const LanguageEntry& entry : ReadLanguageConfig(DataDir().toStdString() + "/DefaultData/Language.config"))
+  for (const LanguageEntry& entry :
+       ReadLanguageConfig(DataDir().toStdString() + "/DefaultData/Language.config"))
     if (!entry.textId.empty()) used.insert(QString::fromStdString(entry.textId));
 
   for (const char* file : {"language/en.xml", "language/zh_CN.xml"}) {

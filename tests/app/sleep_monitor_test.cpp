@@ -32,7 +32,8 @@ class FakeLogind : public QObject {
   }
 
  public slots:
-  QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why, const QString& mode) {
+  QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
+                                  const QString& mode) {
     requests.push_back(what + "/" + mode);
     Q_UNUSED(who);
     Q_UNUSED(why);
@@ -62,7 +63,8 @@ TEST(SleepMonitor, PrepareForSleepBecomesSuspendAndResumeAndTheDelayLockIsLetGo)
 
   const QString logindName = UniqueName("org.freedesktop.login1");
   FakeLogind logind;
-  ASSERT_TRUE(logindBus.get().registerObject("/org/freedesktop/login1", &logind, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(
+      logindBus.get().registerObject("/org/freedesktop/login1", &logind, QDBusConnection::ExportAllSlots));
   ASSERT_TRUE(logindBus.get().registerService(logindName));
 
   std::vector<std::string> events;
@@ -73,8 +75,8 @@ TEST(SleepMonitor, PrepareForSleepBecomesSuspendAndResumeAndTheDelayLockIsLetGo)
   EXPECT_EQ(logind.requests, (std::vector<QString>{"sleep/delay"}));
 
   auto announce = [&](bool start) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
+    QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/login1",
+                                                     "org.freedesktop.login1.Manager", "PrepareForSleep");
     signal << start;
     ASSERT_TRUE(logindBus.get().send(signal));
   };
@@ -93,8 +95,8 @@ TEST(SleepMonitor, PrepareForSleepBecomesSuspendAndResumeAndTheDelayLockIsLetGo)
 }
 
 TEST(SleepMonitor, WithoutABusItStaysInert) {
-  QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/korvath-system-bus"),
-                                                       QStringLiteral("korvath-no-system-bus"));
+  QDBusConnection none = QDBusConnection::connectToBus(
+      QStringLiteral("unix:path=/nonexistent/korvath-system-bus"), QStringLiteral("korvath-no-system-bus"));
   int calls = 0;
   {
     CSleepMonitor monitor([&] { ++calls; }, [&] { ++calls; }, none);
