@@ -66,6 +66,21 @@ void CDeviceKeyButtonUI::mouseDoubleClickEvent(QMouseEvent* event) {
   CButtonUI::mouseDoubleClickEvent(event);
 }
 
+const QImage& CDeviceKeyButtonUI::LightMask() {
+  const qreal dpr = devicePixelRatioF();
+  const QSize pixels = size() * dpr;
+  if (lightMask_.isNull() || maskSize_ != pixels || maskImage_ != lightImage_) {
+    lightMask_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    lightMask_.setDevicePixelRatio(dpr);
+    lightMask_.fill(Qt::transparent);
+    QPainter shape(&lightMask_);
+    ui::DrawImage(shape, rect(), lightImage_);
+    maskSize_ = pixels;
+    maskImage_ = lightImage_;
+  }
+  return lightMask_;
+}
+
 void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
   if (!lightShown_ && keysetImageHidden_) {
     CButtonUI::paintEvent(event);
@@ -82,13 +97,9 @@ void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
 
     if (lightShown_ && !lightImage_.isEmpty() && width() > 0 && height() > 0) {
       // The light image's shape filled with the zone's colour, at its intensity.
-      const qreal dpr = devicePixelRatioF();
-      QImage tinted(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-      tinted.setDevicePixelRatio(dpr);
-      tinted.fill(Qt::transparent);
+      QImage tinted = LightMask();
       {
         QPainter shape(&tinted);
-        ui::DrawImage(shape, rect(), lightImage_);
         shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
         shape.fillRect(rect(), QColor(int(lightColour_ & 0xFF), int((lightColour_ >> 8) & 0xFF),
                                       int((lightColour_ >> 16) & 0xFF)));

@@ -8,6 +8,7 @@
 // create-control callback answers those names through
 // CreateDevicePictureControl); the control factory knows them as
 // "CDeviceKeyButtonUI" and "CSelectPanelUI".
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -49,8 +50,15 @@ class CDeviceKeyButtonUI : public CButtonUI {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  // The light image's shape at the current size, made once: the device
+  // repaints its picture on every lighting tick.
+  const QImage& LightMask();
+
   QString lightImage_;
   QString keysetImage_;
+  QImage lightMask_;
+  QString maskImage_;
+  QSize maskSize_;
   uint8_t lightShown_ = 0;
   uint32_t lightColour_ = 255;
   uint32_t lightIntensity_ = 200;

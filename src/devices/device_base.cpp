@@ -53,18 +53,18 @@ void CMorvanixUSBDevice::ApplyPowerPart() {
 
 void CMorvanixUSBDevice::SetKeyCount(int count) {
   core_.SetKeyCount(count);
-  keyButtons_.assign(static_cast<size_t>(core_.GetKeyCount()), nullptr);
+  keyButtons_.resize(static_cast<size_t>(core_.GetKeyCount()), nullptr);
 }
 
 void CMorvanixUSBDevice::SetLedCount(int count) {
   core_.SetLedCount(count);
-  lightButtons_.assign(static_cast<size_t>(core_.GetLedCount()), nullptr);
+  lightButtons_.resize(static_cast<size_t>(core_.GetLedCount()), nullptr);
 }
 
 bool CMorvanixUSBDevice::ConfigureFromRow(int row) {
   if (!core_.ConfigureFromRow(row)) return false;
-  keyButtons_.assign(static_cast<size_t>(core_.GetKeyCount()), nullptr);
-  lightButtons_.assign(static_cast<size_t>(core_.GetLedCount()), nullptr);
+  keyButtons_.resize(static_cast<size_t>(core_.GetKeyCount()), nullptr);
+  lightButtons_.resize(static_cast<size_t>(core_.GetLedCount()), nullptr);
   SetPanelKind(core_.GetPanelKind());
   ApplyPowerPart();
   return true;

@@ -57,6 +57,13 @@ TEST(DeviceCore, LightParamsAreTheRecordSlotLowByteFirst) {
   core.SetLightParams(0x00000402, 0x00FF0000, 0, 0);
   core.FrameStatic();
   EXPECT_EQ(core.GetLedValue(1), lighting::PackLed(0, 255, 0, 255));
+  // Level 0 is dim, not dark; a level index from a file beyond 4 counts as 4.
+  core.SetLightParams(0x00000002, 0x00FF0000, 0, 0);
+  core.FrameStatic();
+  EXPECT_EQ(lighting::LedAlpha(core.GetLedValue(1)), 30);
+  core.SetLightParams(0x0000C802, 0x00FF0000, 0, 0);
+  core.FrameStatic();
+  EXPECT_EQ(lighting::LedAlpha(core.GetLedValue(1)), 255);
   core.FrameOff();
   EXPECT_EQ(core.GetLedValue(1), 0u);
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <thread>
+#include <atomic>
 
 #include "devices/device_base.h"
 #include "devices/keyboard/keyboard_device.h"
@@ -97,6 +99,33 @@ TEST_F(DeviceOnEmulator, KeyboardByCableStreamsThePackedFrame) {
   EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 507, frame.end()), (std::vector<uint8_t>{254, 254, 254, 0, 0}));
   // 510 bytes in 56-byte chunks: ten reports.
   EXPECT_EQ(FramesIn(Product::kKeyboard) - before, 10);
+  EXPECT_TRUE(emulator_.Violations().empty());
+}
+
+TEST_F(DeviceOnEmulator, FramesKeepComingWhileAnotherThreadSetsTheLeds) {
+  ASSERT_TRUE(emulator_.Plug(Product::kKeyboard));
+  auto keyboard = Make<CMorvanixKeyboardDevice>(kKeyboardRow);
+  ASSERT_TRUE(keyboard->Core().AttachCommand(PathOf(0x5089, "&col04#"), false, true));
+  // The synchronised-lighting thread writes LED values while the UI thread
+  // pushes frames and the sender streams them.
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (uint8_t v = 0; !stop.load(); ++v)
+      for (int i = 0; i < 170; ++i) keyboard->SetLedValue(i, lighting::PackLed(v, v, v, 255));
+  });
+  for (int tick = 0; tick < 50; ++tick) {
+    keyboard->FrameSpectrum();
+    keyboard->PushLedFrame();
+    std::this_thread::sleep_for(1ms);
+  }
+  stop = true;
+  writer.join();
+  ASSERT_TRUE(keyboard->Core().Sender().WaitIdle(5s));
+  const LedFrameSender::Stats stats = keyboard->Core().Sender().GetStats();
+  EXPECT_EQ(stats.submitted, 50u);
+  EXPECT_EQ(stats.failed, 0u);
+  EXPECT_EQ(stats.sent + stats.dropped, stats.submitted);  // the newest frame always goes out
+  EXPECT_GE(stats.sent, 1u);
   EXPECT_TRUE(emulator_.Violations().empty());
 }
 
