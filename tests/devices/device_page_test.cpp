@@ -2,6 +2,7 @@
 // buttons it binds, how it colours them, its tab pages and power part.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <memory>
 
 #include "controls/device_picture.h"
@@ -172,6 +173,30 @@ TEST(DevicePage, PowerPartFollowsTheShowsPowerFlag) {
   EXPECT_TRUE(part->isHidden());
   page->ConfigureFromRow(kMouseRow);  // the mouse shows its power
   EXPECT_FALSE(part->isHidden());
+}
+
+// The shipped page layouts give every device all its buttons.
+TEST(DevicePage, ShippedLayoutsBindEveryKeyAndLight) {
+  const QString skin = QString(KORVATH_SOURCE_SKIN);
+  DeviceLayoutCallback callback;
+  for (int row = 0; row < kDeviceLayoutRowCount; ++row) {
+    const DeviceLayoutEntry& layout = DeviceLayoutTable()[static_cast<size_t>(row)];
+    CResourceManager::GetInstance().Release();
+    CResourceManager::GetInstance().SetSkinPath(skin);
+    if (!QFile::exists(CResourceManager::GetInstance().ResolvePath(layout.deviceLayout)))
+      GTEST_SKIP() << "no shipped layout " << layout.deviceLayout;
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(layout.deviceLayout, &callback);
+    auto* made = dynamic_cast<CMorvanixUSBDevice*>(root);
+    if (!made && root) delete root->GetWidget();
+    PagePtr page(made);
+    ASSERT_NE(page, nullptr) << layout.deviceLayout;
+    page->ConfigureFromRow(row);
+    page->InitDevicePanel();
+    EXPECT_NE(page->GetSelectPanel(), nullptr) << layout.deviceLayout;
+    for (int i = 0; i < layout.keyCount; ++i) EXPECT_NE(page->GetKeyButton(i), nullptr) << layout.deviceLayout << " key " << i;
+    for (int i = 0; i < layout.ledCount; ++i) EXPECT_NE(page->GetLightButton(i), nullptr) << layout.deviceLayout << " light " << i;
+  }
 }
 
 }  // namespace
