@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 
 #include "common/trace.h"
 #include "ui/containers.h"
@@ -282,13 +283,22 @@ void DrawImage(QPainter& painter, const QRect& area, const QString& image) {
     file = name;
   }
   if (file.isEmpty()) return;
+  QRect target = dest.isValid() ? dest.translated(area.topLeft()) : area;
+  // A whole vector image is drawn at the target's size rather than scaled
+  // from a bitmap, so the skin's pictures stay sharp at every DPI.
+  if (!source.isValid() && file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+    if (QSvgRenderer* svg = CResourceManager::GetInstance().GetSvg(file)) svg->render(&painter, QRectF(target));
+    return;
+  }
   QPixmap pixmap = CResourceManager::GetInstance().GetImage(file);
   if (pixmap.isNull()) return;
-  QRect target = dest.isValid() ? dest.translated(area.topLeft()) : area;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   if (source.isValid())
     painter.drawPixmap(target, pixmap, source);
   else
     painter.drawPixmap(target, pixmap);
+  painter.restore();
 }
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSvgRenderer>
 #include <QXmlStreamReader>
 
 #include "common/paths.h"
@@ -25,6 +26,7 @@ void CResourceManager::SetSkinPath(const QString& path) {
   skinPath_ = path;
   if (!skinPath_.endsWith('/')) skinPath_ += '/';
   images_.clear();
+  svgs_.clear();
 }
 
 bool CResourceManager::LoadResource(const QString& indexFile) {
@@ -99,10 +101,23 @@ QPixmap CResourceManager::GetImage(const QString& file) {
   return pixmap;
 }
 
+QSvgRenderer* CResourceManager::GetSvg(const QString& file) {
+  auto found = svgs_.find(file);
+  if (found != svgs_.end()) return found->get();
+  auto svg = std::make_shared<QSvgRenderer>(ResolvePath(file));
+  if (!svg->isValid()) {
+    Trace("ui", "image not loaded: " + file.toStdString());
+    svg.reset();
+  }
+  svgs_.insert(file, svg);
+  return svg.get();
+}
+
 void CResourceManager::Release() {
   index_.clear();
   texts_.clear();
   images_.clear();
+  svgs_.clear();
 }
 
 }  // namespace korvath

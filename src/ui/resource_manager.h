@@ -4,6 +4,9 @@
 #include <QHash>
 #include <QPixmap>
 #include <QString>
+#include <memory>
+
+class QSvgRenderer;
 
 namespace korvath {
 
@@ -36,6 +39,9 @@ class CResourceManager {
 
   // An image of the skin, cached; a null pixmap when it cannot be loaded.
   QPixmap GetImage(const QString& file);
+  // A vector image of the skin (an .svg file), cached; null when it cannot be
+  // loaded. Drawn at the size it is given, it stays sharp at every DPI.
+  QSvgRenderer* GetSvg(const QString& file);
 
   // Forgets cached images, texts and the index.
   void Release();
@@ -47,6 +53,7 @@ class CResourceManager {
   QHash<QString, QString> index_;
   QHash<QString, QString> texts_;
   QHash<QString, QPixmap> images_;
+  QHash<QString, std::shared_ptr<QSvgRenderer>> svgs_;
 };
 
 }  // namespace korvath
