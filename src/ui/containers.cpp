@@ -130,8 +130,11 @@ void CContainerUI::DoLayout() {
   QRect area = rect().marginsRemoved(QMargins(Scaled(inset_.left()), Scaled(inset_.top()),
                                               Scaled(inset_.right()), Scaled(inset_.bottom())));
   std::vector<CControlUI*> flow;
-  for (int i = 0; i < GetCount(); ++i) {
-    CControlUI* child = GetItemAt(i);
+  // One walk over the children: a page with hundreds of key buttons is laid
+  // out again for every attribute the builder sets on one of them.
+  for (QObject* object : children()) {
+    CControlUI* child = FromWidget(object);
+    if (!child) continue;
     if (child->IsFloat()) {
       QRect pos = child->GetPos();
       int w = pos.width() > 0 ? pos.width() : std::max(child->GetFixedWidth(), 0);
@@ -206,7 +209,9 @@ void CTabLayoutUI::DoLayout() {
   // start another layout pass on the way.
   if (inLayout_) return;
   inLayout_ = true;
-  for (int i = 0; i < GetCount(); ++i) GetItemAt(i)->GetWidget()->setVisible(i == current_);
+  int index = 0;
+  for (QObject* object : children())
+    if (CControlUI* page = FromWidget(object)) page->GetWidget()->setVisible(index++ == current_);
   inLayout_ = false;
   CContainerUI::DoLayout();
 }
