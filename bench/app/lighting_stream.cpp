@@ -1,0 +1,95 @@
+// The PC lighting stream of a keyboard by cable, through the whole program:
+// the main window (offscreen) with its device watcher and strip timers, the
+// emulator answering each report after 1 ms like the real link. Prints the
+// LED frames per second that reach the keyboard and the longest stall of the
+// UI thread's event loop while streaming.
+//   korvath_bench_lighting_stream [seconds]     (default 10 s)
+// Needs KORVATH_DATA_DIR pointing at a folder with skin/ and DefaultData/
+// (the build's bin/ folder is one).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/device_option.h"
+#include "app/main_wnd.h"
+#include "devices/device_base.h"
+#include "emulator/emulator.h"
+#include "ui/resource_manager.h"
+#include "ui/ui_driver.h"
+
+using namespace korvath;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+
+  emu::Emulator emulator;
+  emu::Options options;
+  options.replyLatency = 1ms;
+  if (!emulator.Start(options) || !emulator.Plug(emu::Product::kKeyboard)) {
+    std::fprintf(stderr, "emulator: %s\n", emulator.Error().c_str());
+    return 1;
+  }
+  setenv("KORVATH_SYSFS_ROOT", emulator.SysfsRoot().c_str(), 1);
+  setenv("KORVATH_DEV_ROOT", emulator.DevRoot().c_str(), 1);
+
+  CResourceManager& resources = CResourceManager::GetInstance();
+  if (!resources.LoadResource("res.xml")) {
+    std::fprintf(stderr, "no skin: set KORVATH_DATA_DIR\n");
+    return 1;
+  }
+  resources.LoadLanguage("language/en.xml");
+  auto window = std::make_unique<CMainWnd>();
+  if (!window->Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(800, 572))) return 1;
+
+  // Wait for the keyboard to be attached and its strip timers to run.
+  QElapsedTimer clock;
+  clock.start();
+  DeviceStrip* strip = window->GetStrip();
+  while (!(strip && strip->Keyboards().size() == 1 && strip->EntryAt(1) && strip->EntryAt(1)->IsShown())) {
+    if (clock.elapsed() > 10000) {
+      std::fprintf(stderr, "the keyboard did not come up\n");
+      return 1;
+    }
+    UiDriver::ProcessEvents(5);
+  }
+  CMorvanixUSBDevice* keyboard = strip->Keyboards()[0];
+  keyboard->SetPcLighting(1);
+  for (int i = 0; i < keyboard->GetLedCount(); ++i) keyboard->SetLedValue(i, 0xFF00FF80u + static_cast<uint32_t>(i));
+  UiDriver::ProcessEvents(500);
+
+  // Measure: frames the sender got through, and the event loop's longest gap.
+  const auto before = keyboard->Core().Sender().GetStats();
+  qint64 longestGapUs = 0;
+  QElapsedTimer gap;
+  gap.start();
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    longestGapUs = std::max(longestGapUs, gap.nsecsElapsed() / 1000);
+    gap.restart();
+  });
+  probe.start(1);
+  clock.restart();
+  while (clock.elapsed() < seconds * 1000) {
+    // A changing frame each pass, as an effect would produce.
+    const uint32_t shift = static_cast<uint32_t>(clock.elapsed());
+    for (int i = 0; i < keyboard->GetLedCount(); ++i) keyboard->SetLedValue(i, 0xFF000000u | (shift + i) * 2654435761u >> 8);
+    UiDriver::ProcessEvents(10);
+  }
+  probe.stop();
+  const double elapsed = clock.elapsed() / 1000.0;
+  const auto after = keyboard->Core().Sender().GetStats();
+  const double fps = static_cast<double>(after.sent - before.sent) / elapsed;
+  std::printf("lighting stream: %.1f frames/s sent (%llu failed, %llu dropped for newer ones) over %.1f s\n", fps,
+              static_cast<unsigned long long>(after.failed - before.failed),
+              static_cast<unsigned long long>(after.dropped - before.dropped), elapsed);
+  std::printf("UI thread: longest event-loop gap %.2f ms (1 ms probe timer)\n", longestGapUs / 1000.0);
+  window.reset();
+  emulator.Stop();
+  return 0;
+}
