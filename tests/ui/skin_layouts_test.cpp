@@ -8,7 +8,9 @@
 // pictures of the main window with each device page to that folder.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -506,6 +508,14 @@ TEST_F(MainWithDevices, Screenshots) {
     window.resize(1000 * dpi / 96, 640 * dpi / 96);
     for (size_t i = 0; i < devicePages.size(); ++i) {
       Select(static_cast<int>(i));
+      // Keys with an assignment of their own, and one under the pointer.
+      for (const char* name : {"key_0", "key_44", "key_64", "key_65", "key_66"})
+        if (auto* key = dynamic_cast<CDeviceKeyButtonUI*>(CPaintManagerUI::FindSubControlByName(devicePages[i], name)))
+          key->SetKeysetImageHidden(false);
+      if (CControlUI* key = CPaintManagerUI::FindSubControlByName(devicePages[i], i == 0 ? "key_1" : "key_45")) {
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(key->GetWidget(), &enter);
+      }
       UiDriver::ProcessEvents(20);
       const QString name = QString("%1/%2_%3.png").arg(folder, kDevices[i].name).arg(dpi);
       EXPECT_TRUE(window.grab().save(name)) << name.toStdString();

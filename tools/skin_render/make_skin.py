@@ -199,10 +199,10 @@ def light_button(n, x, y, w, h, image, hidden=False):
             % (n, pos(x, y, w, h), image, ' visible="false"' if hidden else ""))
 
 
-def key_button(n, x, y, w, h, hot=None, hidden=False):
+def key_button(n, x, y, w, h, hot=None, keyset="device/key_set.svg", hidden=False):
     look = ' hotimage="%s"' % hot if hot else ' hotbkcolor="%s"' % argb("#FFFFFF", 0x1F)
-    return ('<DeviceKeyButton name="key_%d" float="true" pos="%s"%s keysetimage="device/key_set.svg"%s/>'
-            % (n, pos(x, y, w, h), look, ' visible="false"' if hidden else ""))
+    return ('<DeviceKeyButton name="key_%d" float="true" pos="%s"%s keysetimage="%s"%s/>'
+            % (n, pos(x, y, w, h), look, keyset, ' visible="false"' if hidden else ""))
 
 
 # ---------------------------------------------------------------- keyboard
@@ -348,6 +348,7 @@ MOUSE_KEYS = {
     9: ("M102,358 h5 a5,5 0 0 1 5,5 v20 a5,5 0 0 1 -5,5 h-5 a5,5 0 0 1 -5,-5 v-20 a5,5 0 0 1 5,-5 Z",
         97, 358, 15, 30),                                                                     # type 0x16 key
 }
+MOUSE_KEYSET_DOT = {0: (156, 206), 1: (244, 206)}
 # The light strip runs down the left side, round the back and up the right:
 # LEDs 0-6 on the left from front to back, 14 at the back, 7-13 on the right
 # from back to front (the effects pair 0 with 13, 1 with 12 ... 6 with 7 and 14).
@@ -404,7 +405,14 @@ def mouse(out):
         hot = "device/mouse_key_%d.svg" % n
         out.write(hot, svg(w, h, '<path d="%s" fill="%s" fill-opacity="0.16" stroke="%s" stroke-width="2"/>'
                            % (path, ACCENT, ACCENT), view="%d %d %d %d" % (x, y, w, h)))
-        buttons.append(key_button(n, x, y, w, h, hot=hot))
+        # The mark of an own assignment: a dot on the key (a stretched bar
+        # would swell on the big keys).
+        keyset = "device/mouse_keyset_%d.svg" % n
+        dx, dy = MOUSE_KEYSET_DOT.get(n, (x + w / 2, y + h / 2))
+        out.write(keyset, svg(w, h, '<circle cx="%s" cy="%s" r="4" fill="%s" stroke="%s" stroke-width="2" '
+                              'stroke-opacity="0.35"/>' % (fmt(dx), fmt(dy), ACCENT, BG0),
+                              view="%d %d %d %d" % (x, y, w, h)))
+        buttons.append(key_button(n, x, y, w, h, hot=hot, keyset=keyset))
 
     profile, tabs = feature_column("mouse")
     pad_left, pad_top = 30, (PAGE_H - MOUSE_H) // 2
