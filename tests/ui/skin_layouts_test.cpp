@@ -490,6 +490,13 @@ TEST_F(MainWithDevices, Screenshots) {
   powers->SelectItem(0);
   UiDriver::ProcessEvents(20);
   EXPECT_TRUE(window.grab().save(folder + "/nodevice.png"));
+  auto& resources = CResourceManager::GetInstance();
+  ASSERT_TRUE(resources.LoadLanguage("language/zh_CN.xml"));
+  resources.ReloadText();
+  UiDriver::ProcessEvents(20);
+  EXPECT_TRUE(window.grab().save(folder + "/nodevice_zh_CN.png"));
+  ASSERT_TRUE(resources.LoadLanguage("language/en.xml"));
+  resources.ReloadText();
   window.FindControl("No_device_Link")->SetVisible(false);
   for (CControlUI* entry : entries) entry->SetVisible(true);
   // What a mouse on its receiver and the pad with a phone on it report.
