@@ -77,7 +77,9 @@ void CDeviceOptionUI::SetGroup(const QString& group) {
 }
 
 void CDeviceOptionUI::SetNameText(const QString& text) {
-  if (nameLabel_) nameLabel_->SetText(text);
+  // The type name picks a language text ("device_type_mouse"), so the strip
+  // shows "Mouse" rather than the raw type name, in the user's language.
+  if (nameLabel_) nameLabel_->SetTextId("device_type_" + text);
 }
 
 void CDeviceOptionUI::SetIcons(uint32_t kindCode, uint32_t subCode) {

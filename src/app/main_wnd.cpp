@@ -1,6 +1,7 @@
 #include "app/main_wnd.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -62,6 +63,15 @@ void CMainWnd::InitWindow() {
 }
 
 void CMainWnd::OnWindowInit() {
+  // Other programs learn that this one controls the device lighting.
+  dbus_ = std::make_unique<CDbusService>(*this, QDBusConnection::sessionBus(), dbusNames_);
+  if (!dbus_->Start()) TraceUi("session bus service not available: " + dbus_->Error());
+  dbus_->AnnounceLightControl(pcLighting_);
+  ApplyLanguage(language_.StoredIndex());
+  // Suspend and resume arrive like the power broadcasts.
+  sleep_ = std::make_unique<CSleepMonitor>([this] { SendMessage(kMsgPowerBroadcast, kPowerSuspend, 0); },
+                                           [this] { SendMessage(kMsgPowerBroadcast, kPowerResume, 0); });
+  sleep_->Start();
   // The watch list, then the mouse and keyboard panels, hidden, so that they
   // hold strip positions 0 and 1 whatever arrives first.
   watcher_ = std::make_unique<DeviceWatcher>(watcherLink_, watcherOptions_);
@@ -79,6 +89,58 @@ void CMainWnd::OnWindowInit() {
 void CMainWnd::StopWorkers() {
   if (watcher_ && !watcher_->Stop()) TraceUi("所有对象处于非激发状态，超时\n0");
   if (strip_) strip_->StopWorkers();
+}
+
+void CMainWnd::HandPcLightingToDevices(bool on) {
+  if (!strip_) return;
+  for (const auto* list : {&strip_->Mice(), &strip_->MousePads(), &strip_->Keyboards()})
+    for (CMorvanixUSBDevice* device : *list) device->SetPcLighting(on ? 1 : 0);
+}
+
+void CMainWnd::SetPcLightingFlag(bool on) {
+  pcLighting_ = on;
+  if (CControlUI* status = FindControl("control_light_status"))
+    status->SetTextId(on ? "light_control_on" : "light_control_off");
+  HandPcLightingToDevices(on);
+}
+
+void CMainWnd::ApplyLanguage(int index) {
+  if (language_.Apply(index, GetManager()) == CLanguage::ApplyResult::kUnchanged) return;
+  // The settings, about and audio-light windows get 0x0C11 here once they exist.
+  GetManager().NeedUpdate();
+  if (GetRoot())
+    if (auto* root = dynamic_cast<CContainerUI*>(GetRoot())) root->NeedLayout();
+}
+
+void CMainWnd::OnUpdateStatus(uint32_t, int32_t) {
+  // Forwarded to the settings window once it exists.
+}
+
+void CMainWnd::OnLightControlRequest(bool take) {
+  SendMessage(NamedMessage(msgname::kGuid3LightControlRequest), 1, take ? 1 : 0);
+}
+
+void CMainWnd::OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) {
+  SendMessage(game, wParam, lParam);
+}
+
+void CMainWnd::OnCopyData(uint32_t, const std::vector<uint8_t>&) {
+  // The sound-reactive lighting handlers take frames and parameter blocks once they exist.
+}
+
+IGameLightingDevice* CMainWnd::SelectedDevice() {
+  CMorvanixUSBDevice* device = strip_ ? strip_->SelectedDevice() : nullptr;
+  if (!device) return nullptr;
+  std::unique_ptr<DeviceGameLight>& view = gameLights_[device];
+  if (!view) {
+    const QSize screen = this->screen() ? this->screen()->geometry().size() : QSize(1920, 1080);
+    view = std::make_unique<DeviceGameLight>(*device, screen.width(), screen.height());
+  }
+  return view.get();
+}
+
+void CMainWnd::StartRestoreTimer(unsigned id, unsigned milliseconds) {
+  GetManager().SetTimer(GetRoot(), id, milliseconds);
 }
 
 void CMainWnd::SetDevicesActive(bool active) {
@@ -124,6 +186,10 @@ void CMainWnd::OnTimer(unsigned id, CControlUI* sender) {
       GetManager().KillTimer(sender, id);
       ShowTrayMenu();
       break;
+    case CGameLighting::kTimerRestore:
+      GetManager().KillTimer(sender, id);
+      gameLighting_.OnRestoreTimer();
+      break;
     default:
       break;
   }
@@ -136,6 +202,9 @@ void CMainWnd::OnClick(CControlUI* sender) {
     CloseSecondaryWindows();
     hide();
     SetPowerPollingSuspended(true);
+  } else if (name == "control_light_status") {
+    SetPcLightingFlag(!pcLighting_);
+    if (dbus_) dbus_->AnnounceLightControl(pcLighting_);
   } else if (name == "nodevice_ok_btn") {
     hide();
   } else if (name == "minbtn") {
@@ -179,6 +248,10 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
     case kMsgDestroy:
       TraceUi("退出测试");
       StopWorkers();
+      // The audio-recording program lets go of its sound-reactive lighting.
+      if (dbus_ && dbus_->IsAudioRecordPresent())
+        for (uint32_t command : {2u, 4u, 5u}) dbus_->SendAudioLightCommand(command);
+      sleep_.reset();
       if (onDestroy_) onDestroy_();
       QApplication::quit();
       return 0;
@@ -189,14 +262,52 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
       hide();
       return 0;
     case kMsgPowerBroadcast:
-      if (wParam == kPowerResume) awake_ = true;
-      if (wParam == kPowerSuspend) awake_ = false;
+      if (wParam == kPowerResume) {
+        awake_ = true;
+        HandPcLightingToDevices(pcLighting_);
+      } else if (wParam == kPowerSuspend) {
+        awake_ = false;
+        HandPcLightingToDevices(false);
+      }
       return 0;
     default:
       break;
   }
   if (!awake_) return 0;
+  if (message == NamedMessage(msgname::kGuid3LightControlRequest)) {
+    // Another program takes (0) or hands back (1) the lighting.
+    if (wParam == 1 && (lParam == 0 || lParam == 1)) SetPcLightingFlag(lParam == 1);
+    return 0;
+  }
+  if (message == NamedMessage(msgname::kGuid1UpdateStatus)) return 0;  // for the settings window, once it exists
+  for (std::string_view game : {msgname::kGameStart, msgname::kGameEnd, msgname::kGameKill, msgname::kGameDeath})
+    if (message == NamedMessage(game)) {
+      gameLighting_.OnGameMessage(message, static_cast<uint32_t>(wParam), static_cast<int32_t>(lParam));
+      return 0;
+    }
   switch (message) {
+    case kMsgTrace04C8:
+      TraceUi("0x04C8");
+      return 0;
+    case kMsgShowSettingProgress:
+      if (CControlUI* progress = FindControl("setting_progress")) progress->SetVisible(true);
+      return 0;
+    case kMsgLanguage:
+      ApplyLanguage(static_cast<int>(wParam));
+      return 0;
+    case kMsgUpdateBadgeOff:
+      if (setBtn_) setBtn_->SetAttribute("foreimage", QString());
+      return 0;
+    case kMsgOpenSettings:  // the settings window comes with its own issue
+    case kMsgHookSwitch:    // the keyboard hook comes with macro recording
+    case kMsgOnboardReadBack:
+    case kMsgPowerReport:
+    case kMsgNoAction0D02:
+      return 0;
+    case kMsgDpiChanged:
+      GetManager().SetDPI(static_cast<int>(wParam & 0xFFFF));
+      CenterWindow();
+      return 0;
     case kMsgTray:
       if (lParam == kTrayLeftButtonUp) ToggleFromTray();
       if (lParam == kTrayRightButtonUp) GetManager().SetTimer(GetRoot(), kTimerTrayMenu, 10);

@@ -7,9 +7,15 @@
 #include <QPoint>
 #include <QPointer>
 #include <functional>
+#include <map>
 #include <memory>
 
+#include "app/dbus_service.h"
+#include "app/device_game_light.h"
 #include "app/device_strip.h"
+#include "app/game_lighting.h"
+#include "app/language.h"
+#include "app/sleep_monitor.h"
 #include "device_link/device_watcher.h"
 #include "ui/controls.h"
 #include "ui/menu.h"
@@ -18,7 +24,7 @@
 
 namespace korvath {
 
-class CMainWnd : public WindowImplBase {
+class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLightingHost {
  public:
   // Timers of the main window.
   static constexpr unsigned kTimerLayout = 1011;    // once, after initialisation
@@ -54,6 +60,26 @@ class CMainWnd : public WindowImplBase {
   DeviceWatcher* GetWatcher() const { return watcher_.get(); }
   // Options the device watcher starts with (tests shorten its intervals).
   void SetWatcherOptions(const WatcherOptions& options) { watcherOptions_ = options; }
+  // Bus names of the session-bus service (tests give their own).
+  void SetDbusNames(const DbusNames& names) { dbusNames_ = names; }
+  CDbusService* GetDbusService() const { return dbus_.get(); }
+  CLanguage& GetLanguage() { return language_; }
+  CGameLighting& GetGameLighting() { return gameLighting_; }
+
+  // The PC-lighting flag: the program (1) or the device firmware (0) drives
+  // the lighting. Sets the "control_light_status" text and hands the flag
+  // to every mouse, mouse pad and keyboard.
+  void SetPcLightingFlag(bool on);
+  bool GetPcLightingFlag() const { return pcLighting_; }
+
+  // IDbusServiceHost
+  void OnUpdateStatus(uint32_t wParam, int32_t lParam) override;
+  void OnLightControlRequest(bool take) override;
+  void OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) override;
+  void OnCopyData(uint32_t identifier, const std::vector<uint8_t>& data) override;
+  // IGameLightingHost
+  IGameLightingDevice* SelectedDevice() override;
+  void StartRestoreTimer(unsigned id, unsigned milliseconds) override;
 
   bool IsAwake() const { return awake_; }
   CTrayIcon& GetTray() { return tray_; }
@@ -80,6 +106,9 @@ class CMainWnd : public WindowImplBase {
   void SetDevicesActive(bool active);
   // Suspends or resumes power polling of the mice and keyboards.
   void SetPowerPollingSuspended(bool suspended);
+  // Hands a PC-lighting flag to every mouse, mouse pad and keyboard.
+  void HandPcLightingToDevices(bool on);
+  void ApplyLanguage(int index);
 
   // The watcher's messages reach the window through this.
   class WatcherLink : public WatcherTarget {
@@ -113,6 +142,14 @@ class CMainWnd : public WindowImplBase {
   WatcherOptions watcherOptions_;
   std::unique_ptr<DeviceStrip> strip_;
   std::unique_ptr<DeviceWatcher> watcher_;
+  bool pcLighting_ = true;
+  CLanguage language_;
+  DbusNames dbusNames_;
+  std::unique_ptr<CDbusService> dbus_;
+  std::unique_ptr<CSleepMonitor> sleep_;
+  CGameLighting gameLighting_{*this};
+  // One game-lighting view per device object (they live until exit).
+  std::map<CMorvanixUSBDevice*, std::unique_ptr<DeviceGameLight>> gameLights_;
 };
 
 }  // namespace korvath

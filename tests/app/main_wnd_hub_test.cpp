@@ -1,0 +1,119 @@
+// The main window as the hub of light control and game lighting: a request
+// over the session bus, the toggle button, and a game effect that gives way
+// to the user's effect again.
+#include <gtest/gtest.h>
+
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <cstdlib>
+
+#include "app/device_option.h"
+#include "app/main_wnd.h"
+#include "dbus_test_support.h"
+#include "devices/device_base.h"
+#include "emulator/emulator.h"
+#include "ui/resource_manager.h"
+#include "ui/ui_driver.h"
+
+namespace korvath {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MainWindowHub : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(emulator.Start()) << emulator.Error();
+    setenv("KORVATH_SYSFS_ROOT", emulator.SysfsRoot().c_str(), 1);
+    setenv("KORVATH_DEV_ROOT", emulator.DevRoot().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (emulator.Root() / "config").c_str(), 1);
+    CResourceManager::GetInstance().SetSkinPath(QString(getenv("KORVATH_DATA_DIR")) + "/skin");
+    ASSERT_TRUE(CResourceManager::GetInstance().LoadResource("res.xml"));
+    WatcherOptions options;
+    options.pollInterval = 5ms;
+    options.roots = {emulator.SysfsRoot().string(), emulator.DevRoot().string()};
+    window = std::make_unique<CMainWnd>();
+    window->SetWatcherOptions(options);
+    names.service = test::UniqueName(kDbusServiceName);
+    window->SetDbusNames(names);
+    ASSERT_TRUE(window->Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(800, 572)));
+  }
+  void TearDown() override {
+    window.reset();
+    emulator.Stop();
+    unsetenv("KORVATH_SYSFS_ROOT");
+    unsetenv("KORVATH_DEV_ROOT");
+  }
+  QString StatusTextId() const { return window->FindControl("control_light_status")->GetTextId(); }
+
+  emu::Emulator emulator;
+  DbusNames names;
+  std::unique_ptr<CMainWnd> window;
+};
+
+TEST_F(MainWindowHub, LightControlFollowsRequestsAndTheButton) {
+  ASSERT_TRUE(emulator.Plug(emu::Product::kKeyboard));
+  DeviceStrip* strip = window->GetStrip();
+  ASSERT_TRUE(test::WaitUntil([&] { return strip->EntryAt(1)->IsShown(); }));
+  CMorvanixUSBDevice* keyboard = strip->Keyboards()[0];
+  EXPECT_TRUE(window->GetPcLightingFlag());
+  EXPECT_EQ(StatusTextId(), "light_control_on");
+
+  // Another program takes the lighting; a request with a bad value changes nothing.
+  const MessageId request = NamedMessage(msgname::kGuid3LightControlRequest);
+  window->SendMessage(request, 1, 7);
+  EXPECT_TRUE(window->GetPcLightingFlag());
+  window->SendMessage(request, 1, 0);
+  EXPECT_FALSE(window->GetPcLightingFlag());
+  EXPECT_EQ(StatusTextId(), "light_control_off");
+  EXPECT_EQ(keyboard->GetPcLighting(), 0);
+
+  // The button hands it back, and the keyboard by cable gets command 0x1C.
+  const int before = emulator.Memory(emu::Model::kKeyboard).pcLightingCount;
+  UiDriver driver(window.get());
+  ASSERT_TRUE(driver.Click("control_light_status"));
+  EXPECT_TRUE(window->GetPcLightingFlag());
+  EXPECT_EQ(StatusTextId(), "light_control_on");
+  EXPECT_EQ(keyboard->GetPcLighting(), 1);
+  EXPECT_GT(emulator.Memory(emu::Model::kKeyboard).pcLightingCount, before);
+}
+
+TEST_F(MainWindowHub, ARequestOverTheSessionBusReachesTheWindow) {
+  test::BusConnection peer("hub-peer");
+  if (!peer.connected() || !window->GetDbusService() || !window->GetDbusService()->IsAvailable())
+    GTEST_SKIP() << "no session bus";
+  QDBusMessage call = QDBusMessage::createMethodCall(names.service, kDbusObjectPath, kDbusInterface,
+                                                     QStringLiteral("RequestLightControl"));
+  call << 0;
+  QDBusPendingCall pending = peer.get().asyncCall(call);
+  ASSERT_TRUE(test::WaitFor(pending));
+  EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
+  EXPECT_FALSE(window->GetPcLightingFlag());
+  EXPECT_EQ(StatusTextId(), "light_control_off");
+}
+
+TEST_F(MainWindowHub, AGameEffectGivesWayToTheUsersEffect) {
+  ASSERT_TRUE(emulator.Plug(emu::Product::kMouse));
+  DeviceStrip* strip = window->GetStrip();
+  ASSERT_TRUE(test::WaitUntil([&] { return strip->EntryAt(0)->IsShown() && strip->SelectedDevice(); }));
+  CMorvanixUSBDevice* mouse = strip->SelectedDevice();
+  LightRecord user = mouse->Core().GetLightRecord();
+  user.mode = 3;
+  mouse->Core().SetLightRecord(user);
+
+  window->SendMessage(NamedMessage(msgname::kGameStart), 1, 5);
+  EXPECT_EQ(mouse->Core().GetLightRecord().mode, 5);
+  EXPECT_TRUE(window->GetGameLighting().IsRestorePending());
+  // Timer 1066 fires once, after 5 s.
+  ASSERT_TRUE(test::WaitUntil([&] { return !window->GetGameLighting().IsRestorePending(); }, 15000));
+  EXPECT_EQ(mouse->Core().GetLightRecord().mode, 3);
+
+  // A mode the mouse does not have is refused.
+  window->SendMessage(NamedMessage(msgname::kGameStart), 1, 99);
+  EXPECT_EQ(mouse->Core().GetLightRecord().mode, 3);
+  EXPECT_FALSE(window->GetGameLighting().IsRestorePending());
+}
+
+}  // namespace
+}  // namespace korvath
