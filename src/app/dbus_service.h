@@ -61,8 +61,9 @@ class IDbusServiceHost {
   virtual ~IDbusServiceHost() = default;
   // "{…BF15}": update status of an outside program, for the settings window.
   virtual void OnUpdateStatus(uint32_t wParam, int32_t lParam) = 0;
-  // "{…BF17}": another program takes (true) or releases (false) light control.
-  virtual void OnLightControlRequest(bool take) = 0;
+  // "{…BF17}": state 1 hands the lighting to this program (true), state 0
+  // gives it to the program that asks (false).
+  virtual void OnLightControlRequest(bool pcControls) = 0;
   // "Game_Start", "Game_End", "Game_Kill", "Game_Death": `game` is the
   // message identifier of that name (NamedMessage).
   virtual void OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) = 0;

@@ -116,8 +116,8 @@ void CMainWnd::OnUpdateStatus(uint32_t, int32_t) {
   // Forwarded to the settings window once it exists.
 }
 
-void CMainWnd::OnLightControlRequest(bool take) {
-  SendMessage(NamedMessage(msgname::kGuid3LightControlRequest), 1, take ? 1 : 0);
+void CMainWnd::OnLightControlRequest(bool pcControls) {
+  SendMessage(NamedMessage(msgname::kGuid3LightControlRequest), 1, pcControls ? 1 : 0);
 }
 
 void CMainWnd::OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) {

@@ -74,7 +74,7 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
 
   // IDbusServiceHost
   void OnUpdateStatus(uint32_t wParam, int32_t lParam) override;
-  void OnLightControlRequest(bool take) override;
+  void OnLightControlRequest(bool pcControls) override;
   void OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) override;
   void OnCopyData(uint32_t identifier, const std::vector<uint8_t>& data) override;
   // IGameLightingHost

@@ -21,7 +21,7 @@ using test::WaitUntil;
 
 struct FakeHost : IDbusServiceHost {
   void OnUpdateStatus(uint32_t wParam, int32_t lParam) override { updates.push_back({wParam, lParam}); }
-  void OnLightControlRequest(bool take) override { requests.push_back(take); }
+  void OnLightControlRequest(bool pcControls) override { requests.push_back(pcControls); }
   void OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) override {
     games.push_back({game, wParam, lParam});
   }
