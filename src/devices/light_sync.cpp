@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/trace.h"
+#include "devices/catalogue.h"
 #include "devices/device_core.h"
 
 namespace korvath {
@@ -20,7 +21,9 @@ uint8_t AdvanceWheelIndex(uint8_t index, int by) {
   return static_cast<uint8_t>(next >= kWheelLimit ? 0 : next);
 }
 
-uint32_t PackRgb(const Rgb& c, uint8_t alpha) { return PackLed(c.r, c.g, c.b, alpha); }
+uint32_t PackRgb(const Rgb& c, uint8_t alpha) {
+  return PackLed(c.r, c.g, c.b, alpha);
+}
 
 }  // namespace
 
@@ -79,7 +82,8 @@ uint32_t SyncFrameMaker::Breathing(const SyncLight& light) {
     state_.step = static_cast<uint8_t>(state_.step + 1 >= kCurveSize ? 0 : state_.step + 1);
   else
     state_.step = static_cast<uint8_t>(state_.step == 0 ? kCurveSize - 1 : state_.step - 1);
-  const uint8_t alpha = static_cast<uint8_t>(BrightnessValue(light.brightness) * kBreathCurve[state_.step] >> 8);
+  const uint8_t alpha =
+      static_cast<uint8_t>(BrightnessValue(light.brightness) * kBreathCurve[state_.step] >> 8);
   if (!light.multicolour) return PackLed(light.red, light.green, light.blue, alpha);
   if (state_.step < 2) state_.colourIndex = AdvanceWheelIndex(state_.colourIndex, 16);
   return PackRgb(kColourWheel[state_.colourIndex], alpha);
@@ -104,11 +108,39 @@ uint32_t SyncFrameMaker::ColourWheel(const SyncLight& light) {
   return PackRgb(kColourWheel[state_.wheel], BrightnessValue(light.brightness));
 }
 
-int SyncThreshold(int speedLevel) { return SpeedValue(speedLevel); }
+int SyncThreshold(int speedLevel) {
+  return SpeedValue(speedLevel);
+}
 
 // ---- devices
 
-bool TakesPart(DeviceCore& device) { return device.Channel().IsConnected() && device.IsSynchronised(); }
+bool SyncClassForKind(uint32_t kindCode, SyncClass* cls) {
+  SyncClass found;
+  switch (kindCode) {
+    case kKindMouse:
+    case kKindMouseReceiver:
+      found = SyncClass::kMouse;
+      break;
+    case kKindKeyboard:
+    case kKindKeyboardReceiver:
+      found = SyncClass::kKeyboard;
+      break;
+    case kKindMousePad:
+      found = SyncClass::kMousePad;
+      break;
+    case kKindHeadset:
+      found = SyncClass::kHeadset;
+      break;
+    default:
+      return false;
+  }
+  if (cls) *cls = found;
+  return true;
+}
+
+bool TakesPart(DeviceCore& device) {
+  return device.Channel().IsConnected() && device.IsSynchronised();
+}
 
 bool AnyTakesPart(const SyncDevices& devices) {
   for (const auto* list : {&devices.mice, &devices.keyboards, &devices.pads, &devices.headsets})
@@ -161,7 +193,7 @@ struct LightSyncThread::Shared {
   LightSyncOptions options;
   SyncLightSetting* const setting;
 
-  std::mutex lock;  // guards everything below but `frames`
+  std::mutex lock;                         // guards everything below but `frames`
   std::condition_variable wake;            // stop
   std::condition_variable finishedSignal;  // the worker ended
   bool stop = false;
@@ -187,10 +219,18 @@ void LightSyncThread::AddDevice(SyncClass cls, DeviceCore* device) {
   std::lock_guard hold(shared_->lock);
   std::vector<DeviceCore*>* list = nullptr;
   switch (cls) {
-    case SyncClass::kMouse: list = &shared_->devices.mice; break;
-    case SyncClass::kKeyboard: list = &shared_->devices.keyboards; break;
-    case SyncClass::kMousePad: list = &shared_->devices.pads; break;
-    case SyncClass::kHeadset: list = &shared_->devices.headsets; break;
+    case SyncClass::kMouse:
+      list = &shared_->devices.mice;
+      break;
+    case SyncClass::kKeyboard:
+      list = &shared_->devices.keyboards;
+      break;
+    case SyncClass::kMousePad:
+      list = &shared_->devices.pads;
+      break;
+    case SyncClass::kHeadset:
+      list = &shared_->devices.headsets;
+      break;
   }
   if (!list || std::find(list->begin(), list->end(), device) != list->end()) return;
   list->push_back(device);
@@ -222,7 +262,8 @@ bool LightSyncThread::Stop() {
     std::unique_lock hold(shared_->lock);
     shared_->stop = true;
     shared_->wake.notify_all();
-    if (!shared_->finishedSignal.wait_for(hold, shared_->options.joinTimeout, [this] { return shared_->finished; }))
+    if (!shared_->finishedSignal.wait_for(hold, shared_->options.joinTimeout,
+                                          [this] { return shared_->finished; }))
       return false;
   }
   worker_.join();
@@ -234,7 +275,9 @@ bool LightSyncThread::IsRunning() const {
   return !shared_->finished;
 }
 
-uint64_t LightSyncThread::FrameCount() const { return shared_->frames.load(); }
+uint64_t LightSyncThread::FrameCount() const {
+  return shared_->frames.load();
+}
 
 void LightSyncThread::Run(std::shared_ptr<Shared> shared) {
   Shared& s = *shared;

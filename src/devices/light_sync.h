@@ -107,6 +107,10 @@ int SyncThreshold(int speedLevel);
 
 enum class SyncClass { kMouse, kKeyboard, kMousePad, kHeadset };
 
+// The list a device of kind code `kindCode` belongs to (receiver kinds go
+// with their device); false for an unknown kind.
+bool SyncClassForKind(uint32_t kindCode, SyncClass* cls);
+
 struct SyncDevices {
   std::vector<DeviceCore*> mice{}, keyboards{}, pads{}, headsets{};
 };

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/trace.h"
@@ -63,7 +64,14 @@ bool Eventually(Done done) {
 
 TEST(SyncLight, SettingIsSanitised) {
   SyncLightSetting setting;
-  setting.Set({.effect = 9, .brightness = 7, .speed = -2, .direction = 1, .multicolour = 1, .red = 1, .green = 2, .blue = 3});
+  setting.Set({.effect = 9,
+               .brightness = 7,
+               .speed = -2,
+               .direction = 1,
+               .multicolour = 1,
+               .red = 1,
+               .green = 2,
+               .blue = 3});
   const SyncLight got = setting.Get();
   EXPECT_EQ(got.effect, kSyncOff);
   EXPECT_EQ(got.brightness, 4);
@@ -98,7 +106,8 @@ TEST(SyncFrames, OffAndUnknownEffectsAreDark) {
 }
 
 TEST(SyncFrames, BreathingFollowsTheCurveInEitherDirection) {
-  const SyncLight up{.effect = kSyncBreathing, .brightness = 4, .direction = 1, .red = 9, .green = 8, .blue = 7};
+  const SyncLight up{
+      .effect = kSyncBreathing, .brightness = 4, .direction = 1, .red = 9, .green = 8, .blue = 7};
   SyncFrameMaker maker;
   for (int frame = 1; frame <= 300; ++frame) {
     const uint32_t v = maker.Next(up);
@@ -130,7 +139,8 @@ TEST(SyncFrames, MulticolourBreathingWalksTheWheelNearTheBottomOfTheCurve) {
   // Step 1: below 2, the index advances by 16.
   EXPECT_EQ(maker.Next(light), Wheel(16, uint8_t(255 * kBreathCurve[1] >> 8)));
   // Steps 2..127 keep it.
-  for (int step = 2; step < 128; ++step) ASSERT_EQ(maker.Next(light), Wheel(16, uint8_t(255 * kBreathCurve[step] >> 8)));
+  for (int step = 2; step < 128; ++step)
+    ASSERT_EQ(maker.Next(light), Wheel(16, uint8_t(255 * kBreathCurve[step] >> 8)));
   // Steps 0 and 1 each advance it.
   maker.Next(light);
   EXPECT_EQ(maker.GetState().colourIndex, 32);
@@ -146,7 +156,8 @@ TEST(SyncFrames, MulticolourBreathingWalksTheWheelNearTheBottomOfTheCurve) {
 TEST(SyncFrames, BlinkingTogglesAfterThresholdTimes200Ms) {
   uint32_t now = 0;
   SyncFrameMaker maker([&now] { return now; });
-  const SyncLight light{.effect = kSyncBlinking, .brightness = 2, .speed = 4, .red = 200, .green = 100, .blue = 50};
+  const SyncLight light{
+      .effect = kSyncBlinking, .brightness = 2, .speed = 4, .red = 200, .green = 100, .blue = 50};
   const uint32_t on = PackLed(200, 100, 50, 135);
 
   EXPECT_EQ(maker.Next(light), 0u);  // off until 7 x 200 ms have passed
@@ -213,16 +224,33 @@ TEST(SyncDevicesTest, OnlyDevicesThatTakePartReceiveInFrameOrder) {
                       .headsets = {headsetUnplugged.get(), nullptr, headset.get()}};
 
   EXPECT_TRUE(AnyTakesPart(devices));
-  EXPECT_EQ(FrameOrder(devices), (std::vector<DeviceCore*>{mouse.get(), pad.get(), headset.get(), keyboard.get()}));
+  EXPECT_EQ(FrameOrder(devices),
+            (std::vector<DeviceCore*>{mouse.get(), pad.get(), headset.get(), keyboard.get()}));
 
   const uint32_t value = PackLed(1, 2, 3, 4);
   GiveFrame(devices, value);
-  for (DeviceCore* d : {mouse.get(), keyboard.get(), pad.get(), headset.get()}) EXPECT_TRUE(AllLeds(*d, value));
+  for (DeviceCore* d : {mouse.get(), keyboard.get(), pad.get(), headset.get()})
+    EXPECT_TRUE(AllLeds(*d, value));
   EXPECT_TRUE(AllLeds(*padNotSynchronised, 0));
   EXPECT_TRUE(AllLeds(*headsetUnplugged, 0));
 
   EXPECT_FALSE(AnyTakesPart({.pads = {padNotSynchronised.get()}, .headsets = {headsetUnplugged.get()}}));
   EXPECT_TRUE(FrameOrder({.pads = {padNotSynchronised.get()}}).empty());
+}
+
+TEST(SyncDevicesTest, KindCodesPickTheList) {
+  const std::pair<uint32_t, SyncClass> kinds[] = {
+      {kKindMouse, SyncClass::kMouse},       {kKindMouseReceiver, SyncClass::kMouse},
+      {kKindKeyboard, SyncClass::kKeyboard}, {kKindKeyboardReceiver, SyncClass::kKeyboard},
+      {kKindMousePad, SyncClass::kMousePad}, {kKindHeadset, SyncClass::kHeadset},
+  };
+  for (const auto& [kind, expected] : kinds) {
+    SyncClass cls = SyncClass::kHeadset;
+    ASSERT_TRUE(SyncClassForKind(kind, &cls)) << kind;
+    EXPECT_EQ(cls, expected) << kind;
+  }
+  EXPECT_FALSE(SyncClassForKind(0, nullptr));
+  EXPECT_FALSE(SyncClassForKind(4, nullptr));
 }
 
 // ---- ticks
@@ -320,7 +348,8 @@ TEST_F(LightSyncThreadTest, DevicesTakingPartReceiveTheCommonEffect) {
   setting.Set({.effect = kSyncStatic, .brightness = 0, .speed = 4, .red = 0, .green = 0, .blue = 255});
   sync.AddDevice(SyncClass::kMousePad, pad.get());
   const uint32_t blue = PackLed(0, 0, 255, 30);
-  EXPECT_TRUE(Eventually([&] { return AllLeds(*mouse, blue) && AllLeds(*keyboard, blue) && AllLeds(*pad, blue); }));
+  EXPECT_TRUE(
+      Eventually([&] { return AllLeds(*mouse, blue) && AllLeds(*keyboard, blue) && AllLeds(*pad, blue); }));
 
   // A device that leaves synchronisation keeps its last value.
   keyboard->SetSynchronised(false);
