@@ -82,12 +82,23 @@ void CMainWnd::OnWindowInit() {
   if (!connectedCounter_) connectedCounter_ = [this] { return strip_ ? strip_->ConnectedCount() : 0; };
   // The window stays hidden until the first device scan or the tray brings it up.
   hide();
+  FeedLightSync();
   watcher_->Start();
+  lightSync_.Start();
   GetManager().SetTimer(GetRoot(), kTimerLayout, 100);
+}
+
+void CMainWnd::FeedLightSync() {
+  if (!strip_) return;
+  for (CMorvanixUSBDevice* device : strip_->AllDevices()) {
+    SyncClass cls;
+    if (SyncClassForKind(device->GetKindCode(), &cls)) lightSync_.AddDevice(cls, &device->Core());
+  }
 }
 
 void CMainWnd::StopWorkers() {
   if (watcher_ && !watcher_->Stop()) TraceUi("所有对象处于非激发状态，超时\n0");
+  if (!lightSync_.Stop()) TraceUi("所有对象处于非激发状态，超时\n8");
   if (strip_) strip_->StopWorkers();
 }
 
@@ -236,6 +247,7 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
     // or removal would leave the strip out of step with the devices.
     case kMsgDeviceArrival:
       if (strip_) strip_->DeviceArrived(static_cast<int>(wParam));
+      FeedLightSync();  // a pad or headset may have got its page just now
       BringToFront();
       return 0;
     case kMsgDeviceRemoval:

@@ -17,6 +17,7 @@
 #include "app/language.h"
 #include "app/sleep_monitor.h"
 #include "device_link/device_watcher.h"
+#include "devices/light_sync.h"
 #include "ui/controls.h"
 #include "ui/menu.h"
 #include "ui/tray.h"
@@ -63,6 +64,7 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   // Bus names of the session-bus service (tests give their own).
   void SetDbusNames(const DbusNames& names) { dbusNames_ = names; }
   CDbusService* GetDbusService() const { return dbus_.get(); }
+  LightSyncThread& GetLightSync() { return lightSync_; }
   CLanguage& GetLanguage() { return language_; }
   CGameLighting& GetGameLighting() { return gameLighting_; }
 
@@ -109,6 +111,8 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   // Hands a PC-lighting flag to every mouse, mouse pad and keyboard.
   void HandPcLightingToDevices(bool on);
   void ApplyLanguage(int index);
+  // Hands every device object to the light synchronisation (it ignores those it has).
+  void FeedLightSync();
 
   // The watcher's messages reach the window through this.
   class WatcherLink : public WatcherTarget {
@@ -142,6 +146,7 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   WatcherOptions watcherOptions_;
   std::unique_ptr<DeviceStrip> strip_;
   std::unique_ptr<DeviceWatcher> watcher_;
+  LightSyncThread lightSync_;
   bool pcLighting_ = true;
   CLanguage language_;
   DbusNames dbusNames_;

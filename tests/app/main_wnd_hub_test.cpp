@@ -12,6 +12,7 @@
 #include "app/main_wnd.h"
 #include "dbus_test_support.h"
 #include "devices/device_base.h"
+#include "devices/light_sync.h"
 #include "emulator/emulator.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
@@ -113,6 +114,36 @@ TEST_F(MainWindowHub, AGameEffectGivesWayToTheUsersEffect) {
   window->SendMessage(NamedMessage(msgname::kGameStart), 1, 99);
   EXPECT_EQ(mouse->Core().GetLightRecord().mode, 3);
   EXPECT_FALSE(window->GetGameLighting().IsRestorePending());
+}
+
+TEST_F(MainWindowHub, SynchronisedDevicesShowTheCommonEffect) {
+  ASSERT_TRUE(emulator.Plug(emu::Product::kMouse));
+  ASSERT_TRUE(emulator.Plug(emu::Product::kKeyboard));
+  DeviceStrip* strip = window->GetStrip();
+  ASSERT_TRUE(test::WaitUntil([&] { return strip->ShownCount() == 2; }));
+  CMorvanixUSBDevice* mouse = strip->Mice()[0];
+  CMorvanixUSBDevice* keyboard = strip->Keyboards()[0];
+  mouse->SetSynchronised(true);
+  keyboard->SetSynchronised(true);
+  SyncLight red;
+  red.effect = kSyncStatic;
+  red.brightness = 4;
+  red.red = 255;
+  SynchronisedLight().Set(red);
+  const uint32_t packed = lighting::PackLed(255, 0, 0, 255);
+  auto showsRed = [packed](CMorvanixUSBDevice* device) {
+    for (int i = 0; i < device->GetLedCount(); ++i)
+      if (device->GetLedValue(i) != packed) return false;
+    return device->GetLedCount() > 0;
+  };
+  ASSERT_TRUE(test::WaitUntil([&] { return showsRed(mouse) && showsRed(keyboard); }));
+  // The keyboard's strip timer streams them: its frame buffer turns red.
+  ASSERT_TRUE(test::WaitUntil([&] {
+    const std::vector<uint8_t> frame = emulator.Memory(emu::Model::kKeyboard).ledFrame;
+    // Each colour is scaled by alpha: 255 x 255 >> 8.
+    return frame.size() >= 3 && frame[0] == 254 && frame[1] == 0 && frame[2] == 0;
+  }));
+  SynchronisedLight().Set(SyncLight{});
 }
 
 }  // namespace
