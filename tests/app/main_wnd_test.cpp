@@ -61,7 +61,8 @@ TEST_F(MainWindow, TrayLeftButtonTogglesAndCloseOnlyHides) {
 TEST_F(MainWindow, TrayMenuExitRunsTheOrderlyShutdown) {
   SendTray(kTrayRightButtonUp);
   EXPECT_TRUE(window.GetManager().HasTimer(window.GetRoot(), CMainWnd::kTimerTrayMenu));
-  UiDriver::ProcessEvents(50);
+  // The 10 ms timer may come late on a loaded machine: wait for the menu, within a generous bound.
+  for (int waited = 0; !window.GetTrayMenu() && waited < 10000; waited += 10) UiDriver::ProcessEvents(10);
   ASSERT_NE(window.GetTrayMenu(), nullptr);
   EXPECT_EQ(window.GetTrayMenu()->ItemNames(), QStringList{"exit"});
   EXPECT_EQ(window.GetTrayMenu()->actions()[0]->text(), "Exit");
