@@ -174,6 +174,17 @@ TEST_F(DeviceStripTest, PadAndHeadsetGetTheirPanelsOnArrivalAndKeepReceiverChunk
   EXPECT_FALSE(NoDeviceShown());
 }
 
+TEST_F(DeviceStripTest, ArrivalsAreHandledWhileSuspended) {
+  // Dropping them would leave the strip out of step with the devices after resume.
+  window->SendMessage(kMsgPowerBroadcast, kPowerSuspend, 0);
+  ASSERT_FALSE(window->IsAwake());
+  ASSERT_TRUE(emulator.Plug(Product::kMouse));
+  ASSERT_TRUE(WaitFor([&] { return strip->EntryAt(0)->IsShown(); }));
+  ASSERT_TRUE(emulator.Unplug(Product::kMouse));
+  ASSERT_TRUE(WaitFor([&] { return !strip->EntryAt(0)->IsShown(); }));
+  EXPECT_FALSE(Mouse()->GetCommandChannel().IsConnected());
+}
+
 TEST_F(DeviceStripTest, KeyboardThroughItsReceiverUsesTheKeyboardPanel) {
   ASSERT_TRUE(emulator.Plug(Product::kKeyboardReceiver));
   ASSERT_TRUE(WaitFor([&] { return strip->EntryAt(1)->IsShown(); }));
