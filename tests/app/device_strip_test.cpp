@@ -2,17 +2,12 @@
 // its real skin and device watcher, against the emulator.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <cstdlib>
 #include <fstream>
 #include <regex>
 
 #include "app/device_option.h"
-#include "app/main_wnd.h"
 #include "devices/device_base.h"
-#include "emulator/emulator.h"
-#include "ui/resource_manager.h"
-#include "ui/ui_driver.h"
+#include "emulated_window.h"
 
 namespace korvath {
 namespace {
@@ -20,49 +15,14 @@ namespace {
 using namespace std::chrono_literals;
 using emu::Product;
 
-class DeviceStripTest : public testing::Test {
+class DeviceStripTest : public test::EmulatedWindowTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(emulator.Start()) << emulator.Error();
+    EmulatedWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     log = emulator.Root() / "frames.jsonl";
     ASSERT_TRUE(emulator.SetLogFile(log));
-    // The devices' channels take their roots from the environment.
-    setenv("KORVATH_SYSFS_ROOT", emulator.SysfsRoot().c_str(), 1);
-    setenv("KORVATH_DEV_ROOT", emulator.DevRoot().c_str(), 1);
-    CResourceManager::GetInstance().SetSkinPath(QString(getenv("KORVATH_DATA_DIR")) + "/skin");
-    ASSERT_TRUE(CResourceManager::GetInstance().LoadResource("res.xml"));
-    WatcherOptions options;
-    options.pollInterval = 5ms;
-    options.settleTime = 200ms;
-    options.roots = {emulator.SysfsRoot().string(), emulator.DevRoot().string()};
-    window = std::make_unique<CMainWnd>();
-    window->SetWatcherOptions(options);
-    ASSERT_TRUE(window->Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(800, 572)));
-    strip = window->GetStrip();
-    ASSERT_NE(strip, nullptr);
     ASSERT_EQ(strip->Entries().size(), 2u) << "the mouse and keyboard panels are built at start-up";
-  }
-  void TearDown() override {
-    window.reset();
-    emulator.Stop();
-    unsetenv("KORVATH_SYSFS_ROOT");
-    unsetenv("KORVATH_DEV_ROOT");
-  }
-
-  // Runs the UI thread until `done` holds or 10 s have passed.
-  bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      if (clock.elapsed() > ms) return false;
-      UiDriver::ProcessEvents(5);
-    }
-    return true;
-  }
-  void Settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) UiDriver::ProcessEvents(5);
   }
   bool NoDeviceShown() const { return !window->FindControl("No_device_Link")->GetWidget()->isHidden(); }
   int PageShown() const {
@@ -83,10 +43,7 @@ class DeviceStripTest : public testing::Test {
     return count;
   }
 
-  emu::Emulator emulator;
   std::filesystem::path log;
-  std::unique_ptr<CMainWnd> window;
-  DeviceStrip* strip = nullptr;
 };
 
 TEST_F(DeviceStripTest, CableMouseComesAndGoes) {

@@ -6,57 +6,24 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <cstdlib>
 
 #include "app/device_option.h"
-#include "app/main_wnd.h"
 #include "dbus_test_support.h"
 #include "devices/device_base.h"
 #include "devices/light_sync.h"
-#include "emulator/emulator.h"
-#include "ui/resource_manager.h"
-#include "ui/ui_driver.h"
+#include "emulated_window.h"
 
 namespace korvath {
 namespace {
 
-using namespace std::chrono_literals;
-
-class MainWindowHub : public testing::Test {
+class MainWindowHub : public test::EmulatedWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(emulator.Start()) << emulator.Error();
-    setenv("KORVATH_SYSFS_ROOT", emulator.SysfsRoot().c_str(), 1);
-    setenv("KORVATH_DEV_ROOT", emulator.DevRoot().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (emulator.Root() / "config").c_str(), 1);
-    CResourceManager::GetInstance().SetSkinPath(QString(getenv("KORVATH_DATA_DIR")) + "/skin");
-    ASSERT_TRUE(CResourceManager::GetInstance().LoadResource("res.xml"));
-    WatcherOptions options;
-    options.pollInterval = 5ms;
-    options.roots = {emulator.SysfsRoot().string(), emulator.DevRoot().string()};
-    window = std::make_unique<CMainWnd>();
-    window->SetWatcherOptions(options);
-    names.service = test::UniqueName(kDbusServiceName);
-    window->SetDbusNames(names);
-    ASSERT_TRUE(window->Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(800, 572)));
-  }
-  void TearDown() override {
-    window.reset();
-    emulator.Stop();
-    unsetenv("KORVATH_SYSFS_ROOT");
-    unsetenv("KORVATH_DEV_ROOT");
-  }
   QString StatusTextId() const { return window->FindControl("control_light_status")->GetTextId(); }
-
-  emu::Emulator emulator;
-  DbusNames names;
-  std::unique_ptr<CMainWnd> window;
 };
 
 TEST_F(MainWindowHub, LightControlFollowsRequestsAndTheButton) {
   ASSERT_TRUE(emulator.Plug(emu::Product::kKeyboard));
-  DeviceStrip* strip = window->GetStrip();
-  ASSERT_TRUE(test::WaitUntil([&] { return strip->EntryAt(1)->IsShown(); }));
+  ASSERT_TRUE(WaitFor([&] { return strip->EntryAt(1)->IsShown(); }));
   CMorvanixUSBDevice* keyboard = strip->Keyboards()[0];
   EXPECT_TRUE(window->GetPcLightingFlag());
   EXPECT_EQ(StatusTextId(), "light_control_on");
@@ -84,7 +51,7 @@ TEST_F(MainWindowHub, ARequestOverTheSessionBusReachesTheWindow) {
   test::BusConnection peer("hub-peer");
   if (!peer.connected() || !window->GetDbusService() || !window->GetDbusService()->IsAvailable())
     GTEST_SKIP() << "no session bus";
-  QDBusMessage call = QDBusMessage::createMethodCall(names.service, kDbusObjectPath, kDbusInterface,
+  QDBusMessage call = QDBusMessage::createMethodCall(dbusNames.service, kDbusObjectPath, kDbusInterface,
                                                      QStringLiteral("RequestLightControl"));
   call << 0;
   QDBusPendingCall pending = peer.get().asyncCall(call);
@@ -96,8 +63,7 @@ TEST_F(MainWindowHub, ARequestOverTheSessionBusReachesTheWindow) {
 
 TEST_F(MainWindowHub, AGameEffectGivesWayToTheUsersEffect) {
   ASSERT_TRUE(emulator.Plug(emu::Product::kMouse));
-  DeviceStrip* strip = window->GetStrip();
-  ASSERT_TRUE(test::WaitUntil([&] { return strip->EntryAt(0)->IsShown() && strip->SelectedDevice(); }));
+  ASSERT_TRUE(WaitFor([&] { return strip->EntryAt(0)->IsShown() && strip->SelectedDevice(); }));
   CMorvanixUSBDevice* mouse = strip->SelectedDevice();
   LightRecord user = mouse->Core().GetLightRecord();
   user.mode = 3;
@@ -107,7 +73,7 @@ TEST_F(MainWindowHub, AGameEffectGivesWayToTheUsersEffect) {
   EXPECT_EQ(mouse->Core().GetLightRecord().mode, 5);
   EXPECT_TRUE(window->GetGameLighting().IsRestorePending());
   // Timer 1066 fires once, after 5 s.
-  ASSERT_TRUE(test::WaitUntil([&] { return !window->GetGameLighting().IsRestorePending(); }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return !window->GetGameLighting().IsRestorePending(); }, 15000));
   EXPECT_EQ(mouse->Core().GetLightRecord().mode, 3);
 
   // A mode the mouse does not have is refused.
@@ -119,8 +85,7 @@ TEST_F(MainWindowHub, AGameEffectGivesWayToTheUsersEffect) {
 TEST_F(MainWindowHub, SynchronisedDevicesShowTheCommonEffect) {
   ASSERT_TRUE(emulator.Plug(emu::Product::kMouse));
   ASSERT_TRUE(emulator.Plug(emu::Product::kKeyboard));
-  DeviceStrip* strip = window->GetStrip();
-  ASSERT_TRUE(test::WaitUntil([&] { return strip->ShownCount() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return strip->ShownCount() == 2; }));
   CMorvanixUSBDevice* mouse = strip->Mice()[0];
   CMorvanixUSBDevice* keyboard = strip->Keyboards()[0];
   mouse->SetSynchronised(true);
@@ -136,9 +101,9 @@ TEST_F(MainWindowHub, SynchronisedDevicesShowTheCommonEffect) {
       if (device->GetLedValue(i) != packed) return false;
     return device->GetLedCount() > 0;
   };
-  ASSERT_TRUE(test::WaitUntil([&] { return showsRed(mouse) && showsRed(keyboard); }));
+  ASSERT_TRUE(WaitFor([&] { return showsRed(mouse) && showsRed(keyboard); }));
   // The keyboard's strip timer streams them: its frame buffer turns red.
-  ASSERT_TRUE(test::WaitUntil([&] {
+  ASSERT_TRUE(WaitFor([&] {
     const std::vector<uint8_t> frame = emulator.Memory(emu::Model::kKeyboard).ledFrame;
     // Each colour is scaled by alpha: 255 x 255 >> 8.
     return frame.size() >= 3 && frame[0] == 254 && frame[1] == 0 && frame[2] == 0;
