@@ -122,7 +122,9 @@ TEST_F(EmulatorTest, SysfsTreeHasTheKernelLayout) {
     const fs::path ifaceDir = hidDir.parent_path();
     const fs::path usbDir = ifaceDir.parent_path();
     EXPECT_EQ(fs::canonical(rawDir / "device"), hidDir);
-    EXPECT_EQ(fs::read_symlink(rawDir / "device"), "../..");
+    // As the kernel writes it: the HID device's own name ends the link, and
+    // that name is the instance a collection path carries.
+    EXPECT_EQ(fs::read_symlink(rawDir / "device"), "../../../" + hidDir.filename().string());
     const std::string number = node.substr(6);
     EXPECT_EQ(Slurp(rawDir / "dev"), "244:" + number + "\n");
     EXPECT_EQ(Slurp(rawDir / "uevent"), "MAJOR=244\nMINOR=" + number + "\nDEVNAME=" + node + "\n");

@@ -223,6 +223,13 @@ class Emulator::Server {
     auto it = plugged_.find(key);
     return it == plugged_.end() ? nullptr : &it->second;
   }
+  // The product through which the mouse of `unit` is heard: its cable when
+  // plugged, else its receiver while linked; null when neither.
+  Unit* HeardMouse(int unit) {
+    if (Unit* cable = FindUnit({static_cast<int>(Product::kMouse), unit})) return cable;
+    Unit* receiver = FindUnit({static_cast<int>(Product::kMouseReceiver), unit});
+    return receiver && StateOf(Product::kMouseReceiver, unit).linked ? receiver : nullptr;
+  }
 };
 
 // ---- start and stop ----
@@ -399,7 +406,9 @@ bool Emulator::Server::PlugLocked(Product product, int unit) {
     ok = ok && WriteText(rawDir / "dev", "244:" + std::to_string(node.number) + "\n");
     ok = ok && WriteText(rawDir / "uevent", "MAJOR=244\nMINOR=" + std::to_string(node.number) +
                                                 "\nDEVNAME=" + nodeName + "\n");
-    fs::create_directory_symlink("../..", rawDir / "device", ec);
+    // The kernel's form: up to the interface folder, then the HID device by
+    // name, which is what a collection path takes as the device's instance.
+    fs::create_directory_symlink("../../../" + hidName, rawDir / "device", ec);
     ok = ok && !ec;
     // The node: a listening socket, ready before the class link appears.
     node.socketPath = Dev() / nodeName;
@@ -835,6 +844,42 @@ bool Emulator::Notify(Product product, uint16_t code, int count, int unit) {
   Server::Unit* u = server_->FindUnit({static_cast<int>(product), unit});
   if (!u || count < 0) return false;
   server_->SendCompanion(*u, code, count);
+  return true;
+}
+
+bool Emulator::PressMouseButton(int unit) { return NotifyFromMouse(0x0403, unit); }
+
+bool Emulator::ReportMouseSettingsChanged(int unit) { return NotifyFromMouse(0x0401, unit); }
+
+bool Emulator::NotifyFromMouse(uint16_t code, int unit) {
+  std::lock_guard<std::mutex> hold(server_->lock_);
+  Server::Unit* u = server_->HeardMouse(unit);
+  if (!u) return false;
+  server_->SendCompanion(*u, code, 1);
+  return true;
+}
+
+bool Emulator::SwitchMouseProfile(int profile, int unit) {
+  if (profile < 0 || profile >= kMouseOnboardProfiles) return false;
+  std::lock_guard<std::mutex> hold(server_->lock_);
+  Server::Unit* u = server_->HeardMouse(unit);
+  if (!u) return false;
+  server_->ImageOf(Model::kMouse, unit).settings[0] = static_cast<uint8_t>(profile);
+  server_->LogEvent("mouse-profile", "\"unit\":" + std::to_string(unit) + ",\"profile\":" + std::to_string(profile));
+  server_->SendCompanion(*u, static_cast<uint16_t>(0x1000 | profile), 1);
+  return true;
+}
+
+bool Emulator::SwitchMouseStage(int stage, int unit) {
+  if (stage < 0 || stage >= 5) return false;
+  std::lock_guard<std::mutex> hold(server_->lock_);
+  Server::Unit* u = server_->HeardMouse(unit);
+  if (!u) return false;
+  MemoryImage& memory = server_->ImageOf(Model::kMouse, unit);
+  const int profile = memory.settings[0] % kMouseOnboardProfiles;
+  memory.settings[static_cast<size_t>(profile) * kMouseProfileStride + 12] = static_cast<uint8_t>(stage);
+  server_->LogEvent("mouse-stage", "\"unit\":" + std::to_string(unit) + ",\"stage\":" + std::to_string(stage));
+  server_->SendCompanion(*u, static_cast<uint16_t>(0x1100 | stage << 4 | profile), 1);
   return true;
 }
 

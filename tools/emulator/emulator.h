@@ -114,6 +114,13 @@ struct MemoryImage {
 // The factory image of a model.
 MemoryImage FactoryImage(Model model);
 
+// The mouse's memory layout: on-board profile p's settings record lives at
+// p x 128 of the settings memory (byte 0 of profile 0's record is the active
+// profile, byte 12 of a record its active DPI stage); the shooting memory.
+inline constexpr int kMouseOnboardProfiles = 4;
+inline constexpr size_t kMouseProfileStride = 128;
+inline constexpr size_t kMouseShootMemory = 8192;
+
 enum class FaultKind {
   kNoReply,           // the frame is taken but never answered
   kLateReply,         // the reply goes out after `delay`
@@ -198,6 +205,20 @@ class Emulator {
 
   // Sends `count` companion reports with `code` on the command interface.
   bool Notify(Product product, uint16_t code, int count = 1, int unit = 0);
+
+  // What the mouse does on its own, through whichever of its products is
+  // plugged (the cable when both are; through an unlinked receiver nothing
+  // is heard). False when the mouse cannot be heard or the number is out of range.
+  // A button was pressed: companion code 0x0403.
+  bool PressMouseButton(int unit = 0);
+  // The mouse changed its settings and asks for a read-back: 0x0401.
+  bool ReportMouseSettingsChanged(int unit = 0);
+  // The mouse's profile button: the active on-board profile becomes
+  // `profile` (0..3), then 0x10nn with nn = profile.
+  bool SwitchMouseProfile(int profile, int unit = 0);
+  // The mouse's DPI button: the active profile's record gets `stage` (0..4)
+  // as its active stage, then 0x11nn with nn = stage << 4 | profile.
+  bool SwitchMouseStage(int stage, int unit = 0);
   // Sends one raw input report on a HID interface of a plugged unit.
   bool SendInputReport(Product product, int interfaceNumber, const std::vector<uint8_t>& report,
                        int unit = 0);
@@ -223,6 +244,8 @@ class Emulator {
   std::vector<std::string> Violations() const;
 
  private:
+  // A companion code from the mouse of `unit`, through the product it is heard on.
+  bool NotifyFromMouse(uint16_t code, int unit);
   class Server;
   std::unique_ptr<Server> server_;
 };

@@ -47,12 +47,50 @@ void PutLe16(uint8_t* at, uint16_t value) {
   at[1] = static_cast<uint8_t>(value >> 8);
 }
 
-// The mouse's factory key codes, one per physical button, in slot order.
+// The mouse's key table, one code per physical button in slot order. The
+// firmware's slot order is not the program's logical order; slot 4 is a
+// spare button with a code of its own, and the key whose factory code is
+// 0x16 0x90 0x01 is not on this model.
 constexpr uint8_t kMouseFactoryKeys[11][3] = {
-    {0x10, 0x01, 0x00}, {0x10, 0x02, 0x00}, {0x10, 0x04, 0x00}, {0x10, 0x10, 0x00},
-    {0x10, 0x08, 0x00}, {0x13, 0x01, 0x00}, {0x13, 0x02, 0x00}, {0x13, 0x03, 0x00},
-    {0xA0, 0x1B, 0x00}, {0x16, 0x90, 0x01}, {0x14, 0x78, 0x02},
+    {0x13, 0x01, 0x00},  // DPI function 1
+    {0x10, 0x01, 0x00},  // left
+    {0x10, 0x02, 0x00},  // right
+    {0x10, 0x04, 0x00},  // middle
+    {0xA0, 0x30, 0x00},  // spare
+    {0x10, 0x08, 0x00},  // button 4
+    {0x10, 0x10, 0x00},  // button 5
+    {0x13, 0x03, 0x00},  // DPI function 3
+    {0x13, 0x02, 0x00},  // DPI function 2
+    {0x14, 0x78, 0x02},  // fire
+    {0xA0, 0x1B, 0x00},
 };
+
+// One on-board settings record of the mouse (71 bytes at profile x 128):
+// effect code, brightness, 4 - speed, direction, multicolour, colour, the
+// report-rate code, the active stage, five 9-byte stages from byte 14
+// (enabled, separate axes, X and Y slider positions, colour), then byte 59,
+// the screen size and the two correction values.
+void PutMouseProfile(std::vector<uint8_t>& settings, int profile) {
+  uint8_t* r = &settings[static_cast<size_t>(profile) * kMouseProfileStride];
+  const uint8_t effect[4] = {1, 6, 9, 0};
+  r[1] = effect[profile % 4];
+  r[2] = 4;
+  r[3] = 2;
+  r[6] = 0xFF;
+  r[11] = static_cast<uint8_t>(3 - profile % 4);  // report-rate code
+  r[12] = static_cast<uint8_t>(profile % 5);      // active stage
+  // Stage colours: red, green, blue, yellow, cyan.
+  const uint8_t colours[5][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}};
+  const uint16_t positions[5] = {2, 6, 14, 38, 58};
+  for (int i = 0; i < 5; ++i) {
+    uint8_t* stage = r + 14 + 9 * i;
+    stage[0] = 1;
+    PutLe16(stage + 2, positions[i]);
+    PutLe16(stage + 4, positions[i]);
+    std::memcpy(stage + 6, colours[i], 3);
+  }
+  r[59] = 1;
+}
 
 }  // namespace
 
@@ -113,12 +151,19 @@ MemoryImage FactoryImage(Model model) {
     case Model::kMouse:
       m.info[5] = 11;                  // key slots
       m.info[6] = 32;                  // macro memory: 32 x 128 bytes
+      // The split-scale sensor: 100 DPI a step from 200 up to position 48
+      // (5000 DPI), 200 DPI a step above, up to 25000 DPI at position 148.
       PutLe16(&m.info[9], 0x3325);     // sensor
       m.info[11] = 100;                // DPI per slider step
       PutLe16(&m.info[12], 148);       // highest slider position
       PutLe16(&m.info[14], 200);       // lowest DPI
       for (int s = 0; s < 11; ++s) std::memcpy(&m.keyTable[s * 3], kMouseFactoryKeys[s], 3);
-      m.shoot.assign(8192, 0);
+      // One settings record per on-board profile; byte 0 of profile 0's
+      // record is the active profile, 0.
+      for (int p = 0; p < kMouseOnboardProfiles; ++p) PutMouseProfile(m.settings, p);
+      m.shoot.assign(kMouseShootMemory, 0);
+      // The power report: byte 4 the battery level in percent.
+      m.block[4] = 85;
       break;
     case Model::kKeyboard:
       m.info[5] = 126;

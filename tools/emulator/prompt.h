@@ -5,6 +5,8 @@
 //   notify <product> <code> [count]
 //   fault <product> <kind> [frame] [count] [delay-ms|code]
 //   clear <product>                log <file>|off
+//   press [unit]                   changed [unit]      (the mouse's button, settings read-back)
+//   profile <0-3> [unit]           stage <0-4> [unit]  (the mouse's profile and DPI buttons)
 //   status                         help                quit
 // Products: mouse, mouse-receiver, keyboard, keyboard-receiver, pad, headset.
 // Numbers may be decimal or 0x-hex.
