@@ -1,16 +1,368 @@
 #include "devices/mouse/mouse_device.h"
 
-namespace korvath {
+#include <QMetaObject>
+#include <algorithm>
 
-int CMorvanixMouseDevice::IsLinked() {
-  return Core().IsReceiverMode() && GetCommandChannel().QueryLink() ? 1 : 0;
+#include "common/messages.h"
+#include "ui/controls.h"
+#include "ui/paint_manager.h"
+#include "ui/window.h"
+
+namespace korvath {
+namespace {
+
+// The strip entry's timer whose expiry reads the on-board state back.
+constexpr unsigned kTimerReadBack = 1002;
+constexpr unsigned kReadBackDelayMs = 50;
+
+constexpr const char* kActiveThumb = "Control/SliderBar1_Thumb.png";
+constexpr const char* kThumb = "Control/SliderBar2_Thumb.png";
+
+QString Numbered(const char* prefix, int n) { return QString::fromLatin1(prefix) + QString::number(n); }
+
+bool ValidStage(int stage) { return stage >= 0 && stage < kStageCount; }
+
+}  // namespace
+
+CMorvanixMouseDevice::CMorvanixMouseDevice() : CMorvanixMouseDevice(DeviceCoreOptions{}) {}
+
+CMorvanixMouseDevice::CMorvanixMouseDevice(const DeviceCoreOptions& options)
+    : CMorvanixUSBDevice(options), mouse_(Core()) {}
+
+CMorvanixMouseDevice::~CMorvanixMouseDevice() { mouse_.StopListeners(); }
+
+// ---- controls
+
+template <typename T>
+T* CMorvanixMouseDevice::Lookup(T*& cache, const QString& name) {
+  if (!cache) cache = dynamic_cast<T*>(CPaintManagerUI::FindSubControlByName(this, name));
+  return cache;
+}
+
+CMorvanixMouseDevice::StageControls& CMorvanixMouseDevice::Stage(int stage) {
+  StageControls& c = stages_[static_cast<size_t>(stage)];
+  Lookup(c.slider, Numbered("DPI_slider_", stage));
+  Lookup(c.edit, Numbered("DPI_edit_", stage));
+  Lookup(c.enable, Numbered("DPI_enable_check_", stage));
+  Lookup(c.select, Numbered("DPI_select_check_", stage));
+  Lookup(c.colour, Numbered("DPI_color_option_", stage));
+  Lookup(c.layout, Numbered("DPI_layout_", stage));
+  return c;
+}
+
+void CMorvanixMouseDevice::StyleThumb(CSliderUI* slider, bool active) {
+  // The skin's thumb images are named on the slider; the look follows the
+  // page's accent for the active stage.
+  slider->setProperty("thumbimage", QString::fromLatin1(active ? kActiveThumb : kThumb));
+  const char* handle = active ? "#FF5A1F" : "#6C7585";
+  slider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal{height:4px;background:#2A303B;border-radius:2px}"
+                                       "QSlider::sub-page:horizontal{background:%1;border-radius:2px}"
+                                       "QSlider::handle:horizontal{width:12px;margin:-5px 0;border-radius:6px;"
+                                       "background:%1}")
+                            .arg(QLatin1String(handle)));
+}
+
+void CMorvanixMouseDevice::ApplySliderRanges() {
+  const DeviceInfoBlock& info = mouse_.Info();
+  for (int i = 0; i < kStageCount; ++i) {
+    StageControls& c = Stage(i);
+    if (c.slider) {
+      c.slider->SetMinValue(0);
+      c.slider->SetMaxValue(info.HighestPosition());
+    }
+    if (c.edit) {
+      // The edit clamps into its range on leaving: the range must reach the
+      // highest DPI, which on the split scale is more than position x step.
+      c.edit->SetMinValue(0);
+      c.edit->SetMaxValue(HighestDpi(info));
+    }
+  }
+}
+
+void CMorvanixMouseDevice::SelectStage(int stage) {
+  if (!ValidStage(stage)) return;
+  for (int i = 0; i < kStageCount; ++i)
+    if (COptionUI* select = Stage(i).select) select->Selected(i == stage);
+  mouse_.SetActiveStage(stage);
+}
+
+void CMorvanixMouseDevice::EnableStage(int stage, bool on) {
+  if (!ValidStage(stage)) return;
+  StageControls& c = Stage(stage);
+  if (c.layout) c.layout->SetEnabled(on);
+  if (c.enable) c.enable->Selected(on);
+  if (on) return;
+  int selected = 0;
+  COptionUI* last = nullptr;
+  for (int i = 0; i < kStageCount; ++i)
+    if (COptionUI* enable = Stage(i).enable; enable && enable->IsSelected()) {
+      ++selected;
+      last = enable;
+    }
+  if (selected == 1) last->SetEnabled(false);
+}
+
+bool CMorvanixMouseDevice::IsStageEnabled(int stage) {
+  if (!ValidStage(stage)) return false;
+  COptionUI* enable = Stage(stage).enable;
+  return enable && enable->IsSelected();
+}
+
+void CMorvanixMouseDevice::SetStageDpi(int stage, int position) {
+  if (!ValidStage(stage)) return;
+  StageControls& c = Stage(stage);
+  const bool active = stage == mouse_.GetActiveStage();
+  if (c.slider) {
+    c.slider->SetValue(position);
+    StyleThumb(c.slider, active);
+  }
+  if (c.edit) c.edit->SetText(QString::number(PositionToDpi(mouse_.Info(), position)));
+  if (c.enable) c.enable->SetEnabled(!active);
+  if (c.select) c.select->Selected(active);
+}
+
+int CMorvanixMouseDevice::StageSliderPosition(int stage) {
+  if (!ValidStage(stage)) return 0;
+  CSliderUI* slider = Stage(stage).slider;
+  return slider ? slider->GetValue() : 0;
+}
+
+int CMorvanixMouseDevice::StageDpiFromText(int stage) {
+  if (!ValidStage(stage)) return 0;
+  CEditUI* edit = Stage(stage).edit;
+  const QString text = edit ? edit->GetText().trimmed() : QString();
+  bool ok = false;
+  const long long typed = (text.isEmpty() ? QStringLiteral("0") : text).toLongLong(&ok);
+  const int dpi = ok ? static_cast<int>(std::clamp<long long>(typed, 0, 1 << 20)) : 0;
+  return DpiToPosition(mouse_.Info(), dpi);
+}
+
+uint32_t CMorvanixMouseDevice::GetStageColour(int stage) {
+  if (!ValidStage(stage)) return 0;
+  CControlUI* colour = Stage(stage).colour;
+  return colour ? colour->GetBkColor().rgb() & 0xFFFFFFu : 0;
+}
+
+void CMorvanixMouseDevice::SetStageColour(int stage, uint32_t rgb) {
+  if (!ValidStage(stage)) return;
+  if (CControlUI* colour = Stage(stage).colour) colour->SetBkColor(QColor::fromRgb(0xFF000000u | (rgb & 0xFFFFFFu)));
+}
+
+void CMorvanixMouseDevice::SetPollingRate(int code) {
+  if (code < 0 || code > 4) code = 0;
+  for (int k = 0; k < 5; ++k)
+    if (COptionUI* option = Lookup(pollingOptions_[static_cast<size_t>(k)], Numbered("polling_rate_option_", k)))
+      option->Selected(k == code);
+}
+
+int CMorvanixMouseDevice::GetPointerSpeed() {
+  CSliderUI* slider = Lookup(pointerSpeed_, "pointer_speed_slider");
+  return slider ? slider->GetValue() : 0;
+}
+
+void CMorvanixMouseDevice::SetPointerSpeed(int value) {
+  if (CSliderUI* slider = Lookup(pointerSpeed_, "pointer_speed_slider")) slider->SetValue(value);
+}
+
+bool CMorvanixMouseDevice::GetPointerPrecision() {
+  COptionUI* check = Lookup(pointerPrecision_, "pointer_precision_check");
+  return check && check->IsSelected();
+}
+
+void CMorvanixMouseDevice::SetPointerPrecision(bool on) {
+  if (COptionUI* check = Lookup(pointerPrecision_, "pointer_precision_check")) check->Selected(on);
+}
+
+bool CMorvanixMouseDevice::GetScrollByPage() {
+  COptionUI* check = Lookup(scrollsPage_, "scrolls_page_check");
+  return check && check->IsSelected();
+}
+
+int CMorvanixMouseDevice::GetScrollSpeed() {
+  CSliderUI* slider = Lookup(scrollSpeed_, "scroll_speed_slider");
+  return slider ? slider->GetValue() : 0;
+}
+
+void CMorvanixMouseDevice::SetScroll(bool byPage, int lines) {
+  if (COptionUI* check = Lookup(scrollsPage_, "scrolls_page_check")) check->Selected(byPage);
+  if (CSliderUI* slider = Lookup(scrollSpeed_, "scroll_speed_slider")) slider->SetValue(lines);
+}
+
+int CMorvanixMouseDevice::GetDoubleClickTime() {
+  CSliderUI* slider = Lookup(doubleClick_, "double_click_slider");
+  return slider ? slider->GetValue() : 0;
+}
+
+int CMorvanixMouseDevice::GetDoubleClickMaximum() {
+  CSliderUI* slider = Lookup(doubleClick_, "double_click_slider");
+  return slider ? slider->GetMaxValue() : 0;
+}
+
+void CMorvanixMouseDevice::SetDoubleClickTime(int value) {
+  if (CSliderUI* slider = Lookup(doubleClick_, "double_click_slider")) slider->SetValue(value);
+}
+
+void CMorvanixMouseDevice::SetSelectedKeyEntry(const KeyListEntry& entry) {
+  std::vector<KeyListEntry> keys = mouse_.GetKeyList();
+  const int selected = GetLinkValue();
+  if (selected < 0 || static_cast<size_t>(selected) >= keys.size()) return;
+  keys[static_cast<size_t>(selected)] = entry;
+  mouse_.SetKeyList(keys);
+}
+
+// ---- companion and threads
+
+bool CMorvanixMouseDevice::AttachCompanion(const InterfaceEntry& entry, int* error) {
+  const bool receiver = entry.kindCode == kKindMouseReceiver;
+  // The listener runs on its own thread: its codes come to the UI thread
+  // queued on this page, and are dropped if the page is gone by then.
+  const bool opened = mouse_.AttachCompanion(entry.devicePath, receiver, [this](uint16_t code, bool cable) {
+    QMetaObject::invokeMethod(this, [this, code, cable] { OnCompanionCode(code, cable); }, Qt::QueuedConnection);
+  });
+  if (error) *error = opened ? 0 : -1;
+  return opened;
+}
+
+void CMorvanixMouseDevice::DetachCompanion() { mouse_.DetachCompanion(); }
+
+void CMorvanixMouseDevice::StopWorkers() {
+  CMorvanixUSBDevice::StopWorkers();
+  mouse_.StopListeners();
+}
+
+void CMorvanixMouseDevice::OnCompanionCode(uint16_t code, bool cable) {
+  const CompanionCode what = mouse_.ApplyCompanionCode(code, cable);
+  switch (what.kind) {
+    case CompanionKind::kSettingsChanged:
+      if (CControlUI* entry = GetOptionEntry())
+        if (CPaintManagerUI* manager = entry->GetManager()) manager->SetTimer(entry, kTimerReadBack, kReadBackDelayMs);
+      break;
+    case CompanionKind::kProfileSwitched:
+    case CompanionKind::kStageSwitched:
+      RefreshPanel();
+      break;
+    case CompanionKind::kButtonPressed:  // the next light frame shows the lit LEDs
+    case CompanionKind::kIgnored:
+      break;
+  }
+}
+
+// ---- virtual operations
+
+void CMorvanixMouseDevice::InitDevicePanel() {
+  CMorvanixUSBDevice::InitDevicePanel();
+  logo_ = CPaintManagerUI::FindSubControlByName(this, "logo");
+  infoLabel_ = CPaintManagerUI::FindSubControlByName(this, "device_tishi_info");
+  LoadNameLists();
+  if (auto* options = dynamic_cast<CTabLayoutUI*>(CPaintManagerUI::FindSubControlByName(this, "mouse_option_layout")))
+    options->SelectItem(0);
+  ApplySliderRanges();
+}
+
+int CMorvanixMouseDevice::LoadLightState() {
+  mouse_.LoadLightState();
+  return 1;
 }
 
 int CMorvanixMouseDevice::ReadDevice() {
-  if (!GetCommandChannel().IsConnected()) return kResultNoReply;
-  // Through the receiver the mouse must answer the link query first.
-  if (Core().IsReceiverMode() && !GetCommandChannel().QueryLink()) return kResultNoReply;
-  return Core().ReadKeyTableSequence(false);
+  const int result = mouse_.ReadDevice();
+  if (result != kResultOk) return result;
+  ApplySliderRanges();
+  ReloadProfile();
+  RefreshPanel();
+  return result;
+}
+
+int CMorvanixMouseDevice::ReadOnboardState() {
+  const int result = mouse_.ReadOnboardState();
+  RefreshPanel();
+  return result == kResultOk ? 1 : 0;
+}
+
+int CMorvanixMouseDevice::PollPowerStatus() {
+  const int result = mouse_.PollPowerStatus(IsPowerPollingSuspended());
+  if (result != kResultOk) return 0;
+  if (WindowImplBase* window = GetMainWindow())
+    window->SendMessage(kMsgPowerReport, mouse_.Power()[4], 0);
+  return 1;
+}
+
+int CMorvanixMouseDevice::IsLinked() { return mouse_.IsLinked(); }
+
+int CMorvanixMouseDevice::ReloadProfile() {
+  mouse_.ReloadProfile();
+  return 1;
+}
+
+int CMorvanixMouseDevice::RefreshPanel() {
+  mouse_.LoadNameLists();
+  const std::vector<DpiStage>& stages = mouse_.GetStageList();
+  for (int i = 0; i < kStageCount && static_cast<size_t>(i) < stages.size(); ++i) {
+    const DpiStage& stage = stages[static_cast<size_t>(i)];
+    EnableStage(i, stage.active != 0);
+    SetStageDpi(i, stage.dpiX);
+    SetStageColour(i, uint32_t(stage.red) << 16 | uint32_t(stage.green) << 8 | stage.blue);
+  }
+  const MouseSystemSettings& system = mouse_.GetSystemSettings();
+  SetPollingRate(system.reportRate);
+  SetPointerSpeed(system.mouseSpeed);
+  SetPointerPrecision(system.pointerPrecision != 0);
+  SetScroll(system.scrollPage != 0, system.wheelScrollLines);
+  SetDoubleClickTime(system.doubleClickTime);
+  return 1;
+}
+
+int CMorvanixMouseDevice::RepairMacroKeys() { return mouse_.RepairMacroKeys() ? 1 : 0; }
+
+int CMorvanixMouseDevice::LoadFactoryProfile() {
+  mouse_.LoadFactoryProfile();
+  RefreshPanel();
+  return 1;
+}
+
+UsedMacroList CMorvanixMouseDevice::CollectUsedMacros() { return mouse_.CollectUsedMacros(); }
+
+int CMorvanixMouseDevice::WriteKeyTable(int page, std::vector<KeyListEntry> keys) {
+  return mouse_.WriteKeyTable(page, keys);
+}
+
+int CMorvanixMouseDevice::WriteProfileKeys(int page) { return mouse_.WriteProfileKeys(page); }
+
+int CMorvanixMouseDevice::UploadMacros(UsedMacroList macros) { return mouse_.UploadMacros(macros); }
+
+int CMorvanixMouseDevice::WriteSettings(int profile, int byte0, int byte59, int screenWidth, int screenHeight) {
+  return mouse_.WriteSettings(profile, byte0, byte59, screenWidth, screenHeight);
+}
+
+int CMorvanixMouseDevice::LoadNameLists() {
+  mouse_.LoadNameLists();
+  return 1;
+}
+
+void CMorvanixMouseDevice::SetFunctionMode(int mode) {
+  CMorvanixUSBDevice::SetFunctionMode(mode);
+  if (infoLabel_) infoLabel_->SetVisible(false);
+}
+
+int CMorvanixMouseDevice::SetProfilePaths() {
+  mouse_.SetProfilePaths();
+  return 1;
+}
+
+QString CMorvanixMouseDevice::GetDeviceInfoText() {
+  return QString::fromStdString(mouse_.Profile().GetProfilePath().string());
+}
+
+int CMorvanixMouseDevice::SaveProfile() { return mouse_.SaveProfile() ? 1 : 0; }
+
+void CMorvanixMouseDevice::SetPanelKind(int32_t kind) {
+  CMorvanixUSBDevice::SetPanelKind(kind);
+  mouse_.Profile().SetDeviceSlot(0);
+}
+
+void CMorvanixMouseDevice::SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+  CMorvanixUSBDevice::SetLightParams(w0, w1, w2, w3);
+  mouse_.SetLightRecord(Core().GetLightRecord());
 }
 
 }  // namespace korvath

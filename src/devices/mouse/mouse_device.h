@@ -1,23 +1,140 @@
 #pragma once
 // CMorvanixMouseDevice: the mouse's page and device object (by cable, kind 2,
-// or through its receiver, kind 6). For now it has the base behaviour plus
-// the link check and the connect-time read of the information block and key
-// table; the profile, settings and lighting work joins later.
+// or through its receiver, kind 6). The device work lives in MouseCore; this
+// class binds the page's DPI, report-rate and pointer controls to it, offers
+// the accessors the main window's handlers use, and carries the companion
+// codes from the listener threads to the UI thread.
+//
+// The accessors look each control up by name once and do nothing when the
+// page has no such control.
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "devices/device_base.h"
+#include "devices/mouse/mouse_core.h"
 
 namespace korvath {
 
+class CButtonUI;
+class CEditUI;
+class COptionUI;
+class CSliderUI;
+
 class CMorvanixMouseDevice : public CMorvanixUSBDevice {
  public:
-  CMorvanixMouseDevice() = default;
-  explicit CMorvanixMouseDevice(const DeviceCoreOptions& options) : CMorvanixUSBDevice(options) {}
+  CMorvanixMouseDevice();
+  explicit CMorvanixMouseDevice(const DeviceCoreOptions& options);
+  // Stops the listeners before the page goes.
+  ~CMorvanixMouseDevice() override;
 
-  // 1 when the command channel is connected, in receiver mode, and the link
-  // query reports the mouse as linked; else 0.
-  int IsLinked() override;
-  // Not connected or the link check fails: nothing. Otherwise the shared
-  // read sequence (information block and key table). Returns its result.
+  MouseCore& Mouse() { return mouse_; }
+  const MouseCore& Mouse() const { return mouse_; }
+
+  // ---- companion and threads
+  // The cable's (kind 2) or the receiver's (kind 6) companion: opened on its
+  // own collection, with its own listener.
+  bool AttachCompanion(const InterfaceEntry& entry, int* error = nullptr) override;
+  void DetachCompanion() override;
+  void StopWorkers() override;
+  // What a listener's code does, on the UI thread: 0x0401 arms the strip
+  // entry's read-back timer (1002, 50 ms), profile and stage switches
+  // refresh the page, a button press lights the reactive preview.
+  void OnCompanionCode(uint16_t code, bool cable);
+
+  // ---- virtual operations
+  void InitDevicePanel() override;
+  int LoadLightState() override;
   int ReadDevice() override;
+  int ReadOnboardState() override;
+  int PollPowerStatus() override;
+  int IsLinked() override;
+  int ReloadProfile() override;
+  int RefreshPanel() override;
+  int RepairMacroKeys() override;
+  int LoadFactoryProfile() override;
+  UsedMacroList CollectUsedMacros() override;
+  int WriteKeyTable(int page, std::vector<KeyListEntry> keys) override;
+  int WriteProfileKeys(int page) override;
+  int UploadMacros(UsedMacroList macros) override;
+  int WriteSettings(int profile, int byte0, int byte59, int screenWidth, int screenHeight) override;
+  int LoadNameLists() override;
+  void SetFunctionMode(int mode) override;
+  int SetProfilePaths() override;
+  QString GetDeviceInfoText() override;
+  int SaveProfile() override;
+  void SetPanelKind(int32_t kind) override;
+  void SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) override;
+  int UploadShootTables() { return mouse_.UploadShootTables(); }
+
+  // ---- accessors of the page's controls
+  static constexpr int kStages = kStageCount;
+  // "DPI_select_check_" i selected, the others not; also the profile's active stage.
+  void SelectStage(int stage);
+  // "DPI_layout_" i and "DPI_enable_check_" i follow `on`; the last enabled
+  // stage's check is disabled so that it cannot be switched off.
+  void EnableStage(int stage, bool on);
+  bool IsStageEnabled(int stage);
+  // "DPI_slider_" i at `position`, "DPI_edit_" i showing its DPI; the active
+  // stage gets the active thumb, its enable check disabled and its select
+  // check selected.
+  void SetStageDpi(int stage, int position);
+  int StageSliderPosition(int stage);
+  // "DPI_edit_" i as a DPI ("0" when empty) turned into a slider position.
+  int StageDpiFromText(int stage);
+  // Background of "DPI_color_option_" i, 0xRRGGBB.
+  uint32_t GetStageColour(int stage);
+  void SetStageColour(int stage, uint32_t rgb);
+  // Selects "polling_rate_option_" k; k outside 0..4 selects 0.
+  void SetPollingRate(int code);
+  int GetPointerSpeed();
+  void SetPointerSpeed(int value);
+  bool GetPointerPrecision();
+  void SetPointerPrecision(bool on);
+  bool GetScrollByPage();
+  int GetScrollSpeed();
+  void SetScroll(bool byPage, int lines);
+  int GetDoubleClickTime();
+  int GetDoubleClickMaximum();
+  void SetDoubleClickTime(int value);
+
+  // ---- the lists (setters also write the profile)
+  MouseSystemSettings GetSystemSettings() const { return mouse_.GetSystemSettings(); }
+  void SetSystemSettings(const MouseSystemSettings& settings) { mouse_.SetSystemSettings(settings); }
+  std::vector<DpiStage> GetStageList() const { return mouse_.GetStageList(); }
+  void SetStageList(const std::vector<DpiStage>& stages) { mouse_.SetStageList(stages); }
+  std::vector<KeyListEntry> GetKeyList() const { return mouse_.GetKeyList(); }
+  void SetKeyList(const std::vector<KeyListEntry>& keys) { mouse_.SetKeyList(keys); }
+  // The selected key's entry (the link value), also into the profile.
+  void SetSelectedKeyEntry(const KeyListEntry& entry);
+
+ private:
+  struct StageControls {
+    CSliderUI* slider = nullptr;
+    CEditUI* edit = nullptr;
+    COptionUI* enable = nullptr;
+    COptionUI* select = nullptr;
+    CControlUI* colour = nullptr;
+    CControlUI* layout = nullptr;
+  };
+  StageControls& Stage(int stage);
+  // Finds a control of the page by name once; null when absent.
+  template <typename T>
+  T* Lookup(T*& cache, const QString& name);
+  void ApplySliderRanges();
+  void StyleThumb(CSliderUI* slider, bool active);
+
+  MouseCore mouse_;
+  std::array<StageControls, kStageCount> stages_{};
+  std::array<bool, kStageCount> stagesLooked_{};
+  std::array<COptionUI*, 5> pollingOptions_{};
+  CSliderUI* pointerSpeed_ = nullptr;
+  COptionUI* pointerPrecision_ = nullptr;
+  COptionUI* scrollsPage_ = nullptr;
+  CSliderUI* scrollSpeed_ = nullptr;
+  CSliderUI* doubleClick_ = nullptr;
+  CControlUI* infoLabel_ = nullptr;
+  CControlUI* logo_ = nullptr;
 };
 
 }  // namespace korvath

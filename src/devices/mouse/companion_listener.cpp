@@ -1,0 +1,74 @@
+#include "devices/mouse/companion_listener.h"
+
+#include "common/trace.h"
+#include "device_link/hid_collection.h"
+#include "devices/mouse/mouse_memory.h"
+
+namespace korvath {
+namespace {
+
+// A read gives up after this long and looks at the stop again; stopping
+// normally cancels the read at once by closing the collection.
+constexpr int kReadSliceMs = 1000;
+// A collection that is closed, or a read that failed at once, is looked at
+// again after this pause rather than in a busy loop.
+constexpr auto kIdlePause = std::chrono::milliseconds(20);
+
+}  // namespace
+
+CompanionListener::CompanionListener(HidCollection& collection, OnCode onCode, std::string exitTrace)
+    : collection_(collection), onCode_(std::move(onCode)), exitTrace_(std::move(exitTrace)) {}
+
+CompanionListener::~CompanionListener() {
+  Stop();
+  if (worker_.joinable()) worker_.join();
+}
+
+bool CompanionListener::Start() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (worker_.joinable() && !finished_) return false;
+  if (worker_.joinable()) worker_.join();  // a run that has already ended
+  finished_ = false;
+  worker_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+  return true;
+}
+
+bool CompanionListener::Stop() {
+  if (!worker_.joinable()) return true;
+  worker_.request_stop();
+  collection_.CloseCollection();  // wakes a read in progress
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!finishedSignal_.wait_for(hold, kJoinTimeout, [this] { return finished_; })) {
+      Trace("device", "线程退出：：对象处于非激发状态，超时\n");
+      return false;
+    }
+  }
+  worker_.join();
+  Trace("device", "线程退出：：对象处于激发状态\n");
+  return true;
+}
+
+bool CompanionListener::IsRunning() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return worker_.joinable() && !finished_;
+}
+
+void CompanionListener::Run(std::stop_token stop) {
+  uint8_t report[64];
+  while (!stop.stop_requested()) {
+    size_t got = 0;
+    if (!collection_.IsOpen() || collection_.ReadReport(report, sizeof report, kReadSliceMs, &got) != 1) {
+      std::unique_lock<std::mutex> hold(lock_);
+      pause_.wait_for(hold, stop, kIdlePause, [] { return false; });
+      continue;
+    }
+    if (const uint16_t code = DecodeCompanionCode(report, got); code != 0 && !stop.stop_requested()) onCode_(code);
+  }
+  Trace("device", exitTrace_);
+  std::lock_guard<std::mutex> hold(lock_);
+  finished_ = true;
+  finishedSignal_.notify_all();
+}
+
+}  // namespace korvath

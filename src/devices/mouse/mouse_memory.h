@@ -1,0 +1,131 @@
+#pragma once
+// What the mouse firmware keeps and how it is laid out: the information
+// block, the key table with its slot map, the DPI scale, the stage records
+// and the on-board settings record, and the companion codes. Pure functions
+// over bytes; the mouse core and the tests use them.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "device_link/command_channel.h"
+#include "profiles/basic_profile.h"
+#include "profiles/mouse_profile.h"
+
+namespace korvath {
+
+// ---- the information block (reply of 0x03)
+
+inline constexpr uint16_t kSplitScaleSensor = 0x3325;
+// On that sensor positions above this one step 200 DPI each.
+inline constexpr int kSplitScalePosition = 48;
+inline constexpr int kSplitScaleStep = 200;
+inline constexpr int kSplitScaleDpi = 5000;
+
+// The 34-byte block, kept whole; the fields the mouse uses, little-endian.
+struct DeviceInfoBlock {
+  std::array<uint8_t, kDeviceInfoSize> bytes{};
+
+  int KeySlotCount() const { return bytes[5]; }
+  // Macro memory in bytes: byte 6 in units of 128.
+  uint32_t MacroCapacity() const { return bytes[6] * 128u; }
+  uint16_t Sensor() const { return static_cast<uint16_t>(bytes[9] | bytes[10] << 8); }
+  int DpiStep() const { return bytes[11]; }
+  int HighestPosition() const { return bytes[12] | bytes[13] << 8; }
+  int LowestDpi() const { return bytes[14] | bytes[15] << 8; }
+  friend bool operator==(const DeviceInfoBlock&, const DeviceInfoBlock&) = default;
+};
+
+// Slider position to DPI. A DPI step of 0 (no block read yet, or a faulty
+// device) gives the lowest DPI for every position.
+int PositionToDpi(const DeviceInfoBlock& info, int position);
+// A typed DPI to the nearest lower slider position, kept inside the slider's
+// range 0..highest position; never divides by a DPI step of 0.
+int DpiToPosition(const DeviceInfoBlock& info, int dpi);
+// The highest DPI the slider reaches.
+inline int HighestDpi(const DeviceInfoBlock& info) { return PositionToDpi(info, info.HighestPosition()); }
+
+// ---- keys
+
+inline constexpr int kMouseLogicalKeys = 11;
+inline constexpr uint8_t kNoSlot = 0xAA;
+// The factory code of each logical key, by which it is found in the table.
+const std::array<KeyItem, kMouseLogicalKeys>& MouseDefaultKeys();
+
+// Logical key -> key slot, kNoSlot when the key has no slot.
+using KeySlotMap = std::array<uint8_t, kMouseLogicalKeys>;
+// Every logical key starts without a slot; then each takes the lowest slot
+// of the first `slotCount` whose three bytes equal its factory code.
+KeySlotMap BuildKeySlotMap(const std::vector<uint8_t>& table, int slotCount);
+
+// ---- DPI stages and the settings record
+
+inline constexpr int kStageCount = 5;
+inline constexpr size_t kStageRecordSize = 9;
+using StageRecord = std::array<uint8_t, kStageRecordSize>;
+// Active flag, separate-axes flag, DPI X and Y (positions, little-endian), red, green, blue.
+StageRecord MakeStageRecord(const DpiStage& stage);
+
+inline constexpr size_t kSettingsReadSize = 71;
+inline constexpr size_t kSettingsWriteSize = 66;
+inline constexpr uint16_t kProfileStride = 128;  // on-board profile p lives at p x 128
+inline constexpr size_t kStagesOffset = 14;
+using MouseSettingsBlock = std::array<uint8_t, kSettingsReadSize>;
+
+// Brightness and speed levels run 0..4; values from files or devices outside
+// that are taken as the nearest level.
+uint8_t ClampLevel(int level);
+
+// What one settings record is made of.
+struct SettingsSource {
+  std::vector<DpiStage> stages;     // only the first five count
+  MouseSystemSettings system;       // the report rate goes to byte 11
+  int activeStage = 0;
+  LightRecord light;
+  std::vector<CorrectionEntry> corrections;
+  std::vector<uint8_t> effectCodes;  // the firmware's code of each effect index
+  uint8_t byte0 = 0;
+  uint8_t byte59 = 1;
+  uint16_t screenWidth = 0;
+  uint16_t screenHeight = 0;
+};
+MouseSettingsBlock BuildSettingsBlock(const SettingsSource& source);
+
+// The firmware's code of effect `mode`: entry mode of the list (entry 0 for
+// modes of 10 and above); an index past the list's end is sent as itself.
+uint8_t EffectCodeFor(uint8_t mode, const std::vector<uint8_t>& effectCodes);
+// The first effect index whose code is `code`, or the code itself.
+uint8_t EffectIndexOf(uint8_t code, const std::vector<uint8_t>& effectCodes);
+// The light a read-back record describes (byte 1 already an effect index);
+// the direction is not in the record and is taken from `previous`.
+LightRecord LightFromSettingsBlock(const MouseSettingsBlock& block, const LightRecord& previous);
+
+// ---- companion notifications
+
+// The code one companion input report carries: report ID 3, then the 16-bit
+// code, low byte first. 0 for anything else.
+uint16_t DecodeCompanionCode(const uint8_t* report, size_t length);
+
+inline constexpr uint16_t kCodeSettingsChanged = 0x0401;
+inline constexpr uint16_t kCodeButtonPressed = 0x0403;
+
+enum class CompanionKind {
+  kIgnored,
+  kSettingsChanged,  // read the settings back
+  kButtonPressed,    // cable listener only
+  kProfileSwitched,  // 0x10nn: profile nn & 0x0F
+  kStageSwitched,    // 0x11nn: profile nn & 0x0F, stage nn >> 4
+};
+struct CompanionCode {
+  CompanionKind kind = CompanionKind::kIgnored;
+  int profile = 0;
+  int stage = 0;
+};
+CompanionCode ClassifyCompanionCode(uint16_t code, bool cableListener);
+
+// ---- the power report (command 0x1A)
+
+inline constexpr size_t kPowerReportSize = 6;
+using PowerReport = std::array<uint8_t, kPowerReportSize>;
+
+}  // namespace korvath
