@@ -1,0 +1,194 @@
+#include "panels/mouse_settings.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "devices/mouse/mouse_device.h"
+#include "ui/controls.h"
+
+namespace korvath {
+namespace {
+
+// `name` is `prefix` followed by a decimal stage or option number.
+bool NumberAfter(const QString& name, const char* prefix, int* number) {
+  const QLatin1String head(prefix);
+  if (!name.startsWith(head) || name.size() == head.size() || name.size() > head.size() + 3) return false;
+  bool ok = false;
+  *number = name.mid(head.size()).toInt(&ok);
+  return ok && name.mid(head.size()).front().isDigit();
+}
+
+bool IsSelectedOption(CControlUI* control) {
+  auto* option = dynamic_cast<COptionUI*>(control);
+  return option && option->IsSelected();
+}
+
+// Stage `stage` of the mouse's list, which grows as needed.
+DpiStage& StageOf(std::vector<DpiStage>& stages, int stage) {
+  if (stages.size() < static_cast<size_t>(stage) + 1) stages.resize(static_cast<size_t>(stage) + 1);
+  return stages[static_cast<size_t>(stage)];
+}
+
+void StoreStageX(CMorvanixMouseDevice& mouse, int stage, int position) {
+  std::vector<DpiStage> stages = mouse.GetStageList();
+  StageOf(stages, stage).dpiX = static_cast<uint16_t>(std::clamp(position, 0, 0xFFFF));
+  mouse.SetStageList(stages);
+}
+
+bool OnSelectChanged(CMorvanixMouseDevice& mouse, CControlUI* sender, const QString& name) {
+  int n = 0;
+  if (NumberAfter(name, "DPI_enable_check_", &n) && n < kStageCount) {
+    const bool enabled = mouse.IsStageEnabled(n);
+    mouse.EnableStage(n, enabled);
+    std::vector<DpiStage> stages = mouse.GetStageList();
+    StageOf(stages, n).active = enabled ? 1 : 0;
+    mouse.SetStageList(stages);
+    CMouseSettingsHandler::Commit(mouse);
+    return true;
+  }
+  if (NumberAfter(name, "DPI_select_check_", &n) && n < kStageCount) {
+    if (!IsSelectedOption(sender)) return true;
+    mouse.SelectStage(n);
+    std::vector<DpiStage> stages = mouse.GetStageList();
+    for (int i = 0; i < kStageCount; ++i) {
+      const int position = mouse.StageSliderPosition(i);
+      mouse.SetStageDpi(i, position);
+      StageOf(stages, i).dpiX = static_cast<uint16_t>(std::clamp(position, 0, 0xFFFF));
+    }
+    mouse.SetStageList(stages);
+    CMouseSettingsHandler::Commit(mouse);
+    return true;
+  }
+  if (NumberAfter(name, "polling_rate_option_", &n)) {
+    if (!IsSelectedOption(sender)) return true;
+    mouse.SetPollingRate(n);
+    MouseSystemSettings settings = mouse.GetSystemSettings();
+    settings.reportRate = static_cast<uint16_t>(n);
+    mouse.SetSystemSettings(settings);
+    CMouseSettingsHandler::Commit(mouse);
+    return true;
+  }
+  if (name == QLatin1String("pointer_precision_check")) {
+    MouseSystemSettings settings = mouse.GetSystemSettings();
+    settings.pointerPrecision = mouse.GetPointerPrecision() ? 1 : 0;
+    mouse.SetSystemSettings(settings);
+    CMouseSettingsHandler::Save(mouse);
+    return true;
+  }
+  if (name == QLatin1String("scrolls_page_check")) {
+    const int lines = mouse.GetScrollSpeed();
+    const bool byPage = mouse.GetScrollByPage();
+    mouse.SetScroll(byPage, lines);
+    MouseSystemSettings settings = mouse.GetSystemSettings();
+    settings.wheelScrollLines = static_cast<uint16_t>(lines);
+    settings.scrollPage = byPage ? 1 : 0;
+    mouse.SetSystemSettings(settings);
+    CMouseSettingsHandler::Save(mouse);
+    return true;
+  }
+  return false;
+}
+
+bool OnValueChanged(CMorvanixMouseDevice& mouse, CControlUI* sender, const QString& name) {
+  int n = 0;
+  if (NumberAfter(name, "DPI_slider_", &n) && n < kStageCount) {
+    const int position = mouse.StageSliderPosition(n);
+    mouse.SetStageDpi(n, position);
+    StoreStageX(mouse, n, position);
+    CMouseSettingsHandler::Commit(mouse);
+    return true;
+  }
+  auto* slider = dynamic_cast<CSliderUI*>(sender);
+  const int value = slider ? slider->GetValue() : 0;
+  MouseSystemSettings settings = mouse.GetSystemSettings();
+  if (name == QLatin1String("pointer_speed_slider")) {
+    settings.mouseSpeed = static_cast<uint16_t>(value);
+  } else if (name == QLatin1String("scroll_speed_slider")) {
+    mouse.SetScroll(false, value);
+    settings.wheelScrollLines = static_cast<uint16_t>(value);
+    settings.scrollPage = 0;
+  } else if (name == QLatin1String("double_click_slider")) {
+    settings.doubleClickTime = static_cast<uint16_t>(value);
+  } else {
+    return false;
+  }
+  mouse.SetSystemSettings(settings);
+  CMouseSettingsHandler::Save(mouse);
+  return true;
+}
+
+}  // namespace
+
+bool CMouseSettingsHandler::Handle(const TNotifyUI& msg, CMorvanixUSBDevice* selected) {
+  auto* mouse = dynamic_cast<CMorvanixMouseDevice*>(selected);
+  if (!mouse || !msg.pSender) return false;
+  const QString name = msg.pSender->GetName();
+  int n = 0;
+  if (msg.sType == notify::kSelectChanged) return OnSelectChanged(*mouse, msg.pSender, name);
+  if (msg.sType == notify::kValueChanged) return OnValueChanged(*mouse, msg.pSender, name);
+  if (msg.sType == notify::kMoveValueChanged && NumberAfter(name, "DPI_slider_", &n) && n < kStageCount) {
+    mouse->SetStageDpi(n, mouse->StageSliderPosition(n));
+    return true;
+  }
+  if (msg.sType == notify::kKillFocus && NumberAfter(name, "DPI_edit_", &n) && n < kStageCount) {
+    const int position = mouse->StageDpiFromText(n);
+    mouse->SetStageDpi(n, position);
+    StoreStageX(*mouse, n, position);
+    Commit(*mouse);
+    return true;
+  }
+  if (msg.sType == notify::kClick && NumberAfter(name, "DPI_color_option_", &n) && n < kStageCount) {
+    const uint32_t colour = NextStageColour(mouse->GetStageColour(n));
+    mouse->SetStageColour(n, colour);
+    std::vector<DpiStage> stages = mouse->GetStageList();
+    DpiStage& stage = StageOf(stages, n);
+    stage.red = static_cast<uint8_t>(colour >> 16);
+    stage.green = static_cast<uint8_t>(colour >> 8);
+    stage.blue = static_cast<uint8_t>(colour);
+    mouse->SetStageList(stages);
+    Commit(*mouse);
+    return true;
+  }
+  return false;
+}
+
+void CMouseSettingsHandler::Save(CMorvanixMouseDevice& mouse) { mouse.SaveProfile(); }
+
+void CMouseSettingsHandler::Commit(CMorvanixMouseDevice& mouse) {
+  Save(mouse);
+  const QSize screen = ScreenSize();
+  mouse.WriteSettings(0, 0, 1, screen.width(), screen.height());
+}
+
+QSize CMouseSettingsHandler::ScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().size() : QSize(0, 0);
+}
+
+uint32_t CMouseSettingsHandler::NextStageColour(uint32_t current) {
+  static constexpr std::array<uint32_t, 8> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                                       0x00FFFF, 0xFF00FF, 0xFFFFFF, 0xFF5A1F};
+  auto it = std::find(kColours.begin(), kColours.end(), current & 0xFFFFFFu);
+  return it == kColours.end() || it + 1 == kColours.end() ? kColours.front() : *(it + 1);
+}
+
+QString FormatUploadShortfall(const QString& text, int count) {
+  static const char* const kPlaceholders[] = {"%d", "%i", "%u", "%1"};
+  qsizetype at = -1;
+  qsizetype length = 0;
+  for (const char* placeholder : kPlaceholders) {
+    const qsizetype found = text.indexOf(QLatin1String(placeholder));
+    if (found >= 0 && (at < 0 || found < at)) {
+      at = found;
+      length = 2;
+    }
+  }
+  if (at < 0) return text;
+  QString out = text;
+  return out.replace(at, length, QString::number(count));
+}
+
+}  // namespace korvath
