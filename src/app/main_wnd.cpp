@@ -13,6 +13,7 @@
 #include "controls/device_picture.h"
 #include "devices/device_base.h"
 #include "devices/device_classes.h"
+#include "panels/mouse_settings.h"
 #include "ui/menu.h"
 #include "ui/resource_manager.h"
 
@@ -180,6 +181,9 @@ void CMainWnd::Notify(TNotifyUI& msg) {
   } else if (msg.sType == notify::kClick) {
     OnClick(msg.pSender);
   }
+  // The mouse's settings controls (DPI stages, report rate, pointer and
+  // wheel) act on the selected device; see panels/mouse_settings.h.
+  if (strip_) CMouseSettingsHandler::Handle(msg, strip_->SelectedDevice());
   WindowImplBase::Notify(msg);
 }
 
