@@ -116,16 +116,70 @@ def key_set_image(out):
 
 # ---------------------------------------------------------------- page parts
 
-def card(name, title, hint, extra="", tag="VerticalLayout"):
-    """A named, still empty panel area: the feature panel that belongs here
-    replaces it; until then it shows what it is for."""
+def card(name, title, hint, extra="", tag="VerticalLayout", body="<Control/>"):
+    """A named panel area with its title and hint; `body` is what it holds
+    (an empty filler until the feature panel that belongs here replaces it)."""
     labels = ('<Label name="%s_title" height="26" font="50" textid="%s" textcolor="%s" align="left vcenter"/>\n'
               '<Label name="%s_hint" height="40" font="8" textid="%s" textcolor="%s" align="left top"/>\n'
-              '<Control/>' % (name, title, argb(TEXT), name, hint, argb(TEXT2)))
+              '%s' % (name, title, argb(TEXT), name, hint, argb(TEXT2), body))
     if tag != "VerticalLayout":
         labels = '<VerticalLayout childpadding="4">\n%s\n</VerticalLayout>' % indent(labels, 2)
     return ('<%s name="%s" bkcolor="%s" inset="18,14,18,14" childpadding="4"%s>\n%s\n</%s>'
             % (tag, name, argb(CARD), extra, indent(labels, 2), tag))
+
+
+# Toggles and choices on a card: raised when off, the accent when on.
+TOGGLE = ('bkcolor="%s" hotbkcolor="%s" selectedbkcolor="%s" textcolor="%s" selectedtextcolor="#FFFFFFFF" font="8"'
+          % (argb(RAISED), argb(LINE), argb(ACCENT), argb(TEXT2)))
+
+
+def mouse_dpi_panel():
+    """The five DPI stages (enable check, then the stage's layout: select
+    option, slider, DPI edit and colour swatch; the enable check stays outside
+    so a disabled stage can be switched on again), then the pointer and
+    wheel settings, which live in the profile only."""
+    rows = []
+    for i in range(5):
+        rows.append(
+            '<HorizontalLayout height="24" childpadding="6">\n'
+            '  <CheckBox name="DPI_enable_check_%d" width="18" height="18" padding="0,3,0,0" %s/>\n'
+            '  <HorizontalLayout name="DPI_layout_%d" childpadding="6">\n'
+            '    <Option name="DPI_select_check_%d" width="40" group="mouse_dpi_stage" text="%d" %s/>\n'
+            '    <Slider name="DPI_slider_%d" min="0" max="100"/>\n'
+            '    <Edit name="DPI_edit_%d" width="58" numberonly="true" maxchar="5" font="8" textcolor="%s" bkcolor="%s"/>\n'
+            '    <Button name="DPI_color_option_%d" width="20" height="20" padding="0,2,0,0" bkcolor="%s" hotbkcolor="%s"/>\n'
+            '  </HorizontalLayout>\n'
+            '</HorizontalLayout>' % (i, TOGGLE, i, i, i + 1, TOGGLE, i, i, argb(TEXT), argb(RAISED), i, argb(TEXT3),
+                                     argb(LINE)))
+    settings = []
+    for name, text, low, high in (("pointer_speed_slider", "pointer_speed_text", 1, 20),
+                                  ("double_click_slider", "double_click_text", 200, 900),
+                                  ("scroll_speed_slider", "scroll_lines_text", 1, 20)):
+        settings.append('<HorizontalLayout height="20" childpadding="8">\n'
+                        '  <Label width="150" font="8" textid="%s" textcolor="%s" align="left vcenter"/>\n'
+                        '  <Slider name="%s" min="%d" max="%d"/>\n'
+                        '</HorizontalLayout>' % (text, argb(TEXT2), name, low, high))
+    settings.append('<HorizontalLayout height="22" childpadding="8">\n'
+                    '  <CheckBox name="pointer_precision_check" width="200" textid="pointer_precision_text" %s/>\n'
+                    '  <CheckBox name="scrolls_page_check" width="200" textid="scrolls_page_text" %s/>\n'
+                    '</HorizontalLayout>' % (TOGGLE, TOGGLE))
+    return ('<VerticalLayout name="mouse_dpi_stages" childpadding="3">\n'
+            + "\n".join(indent(r, 2) for r in rows) + "\n"
+            '  <Control height="4"/>\n'
+            + "\n".join(indent(r, 2) for r in settings) + "\n"
+            '</VerticalLayout>')
+
+
+def mouse_system_panel():
+    """The report-rate options; what each code means is the firmware's."""
+    options = "\n".join('  <Option name="polling_rate_option_%d" width="72" group="mouse_polling_rate" text="%s" %s/>'
+                        % (k, rate, TOGGLE) for k, rate in enumerate(("125 Hz", "250 Hz", "500 Hz", "1000 Hz",
+                                                                      "2000 Hz")))
+    return ('<VerticalLayout childpadding="6">\n'
+            '  <Label height="20" font="8" textid="polling_rate_text" textcolor="%s" align="left vcenter"/>\n'
+            '  <HorizontalLayout height="28" childpadding="6">\n%s\n  </HorizontalLayout>\n'
+            '  <Control/>\n'
+            '</VerticalLayout>' % (argb(TEXT2), indent(options, 2)))
 
 
 def indent(text, n):
@@ -148,8 +202,8 @@ def feature_column(kind):
               card("KeySetControlItem", "page_keys_title", "page_keys_hint"),
               card("ShootControlItem", "page_shoot_title", "page_shoot_hint")]
         fn = [card("MacroControlItem", "page_macro_title", "page_macro_hint"),
-              card("mouse_dpi_layout", "page_dpi_title", "page_dpi_hint"),
-              card("mouse_system_layout", "page_system_title", "page_system_hint")]
+              card("mouse_dpi_layout", "page_dpi_title", "page_dpi_hint", body=mouse_dpi_panel()),
+              card("mouse_system_layout", "page_system_title", "page_system_hint", body=mouse_system_panel())]
     elif kind == "keyboard":
         kf = [card("LightControlItem", "page_lighting_title", "page_lighting_hint"),
               card("KeySetControlItem", "page_keys_title", "page_keys_hint"),
