@@ -128,9 +128,25 @@ def card(name, title, hint, extra="", tag="VerticalLayout", body="<Control/>"):
             % (tag, name, argb(CARD), extra, indent(labels, 2), tag))
 
 
-# Toggles and choices on a card: raised when off, the accent when on.
-TOGGLE = ('bkcolor="%s" hotbkcolor="%s" selectedbkcolor="%s" textcolor="%s" selectedtextcolor="#FFFFFFFF" font="8"'
-          % (argb(RAISED), argb(LINE), argb(ACCENT), argb(TEXT2)))
+# Toggles and choices on a card: raised when off, the accent when on. The
+# states are images: an option paints its background colour over its
+# selected colour, but its state image on top of both.
+TOGGLE = ('normalimage="common/toggle_off.svg" hotimage="common/toggle_hot.svg" selectedimage="common/toggle_on.svg" '
+          'textcolor="%s" selectedtextcolor="#FFFFFFFF" font="8"' % argb(TEXT2))
+CHECK = ('normalimage="common/check_off.svg" hotimage="common/check_hot.svg" selectedimage="common/check_on.svg" '
+         'selectedhotimage="common/check_on.svg"')
+
+
+def toggle_images(out):
+    for name, fill in (("toggle_off", RAISED), ("toggle_hot", LINE), ("toggle_on", ACCENT)):
+        out.write("common/%s.svg" % name, svg(72, 28, '<rect width="72" height="28" fill="%s"/>' % fill))
+    for name, fill, edge in (("check_off", RAISED, LINE), ("check_hot", LINE, TEXT3)):
+        out.write("common/%s.svg" % name, svg(18, 18, '<rect x="0.75" y="0.75" width="16.5" height="16.5" rx="3" '
+                                                      'fill="%s" stroke="%s" stroke-width="1.5"/>' % (fill, edge)))
+    out.write("common/check_on.svg", svg(18, 18, '<rect width="18" height="18" rx="3" fill="%s"/>'
+                                                 '<path d="M4.5 9.5 L7.8 12.5 L13.5 5.8" fill="none" stroke="#FFFFFF" '
+                                                 'stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>'
+                                                 % ACCENT))
 
 
 def mouse_dpi_panel():
@@ -149,7 +165,7 @@ def mouse_dpi_panel():
             '    <Edit name="DPI_edit_%d" width="58" numberonly="true" maxchar="5" font="8" textcolor="%s" bkcolor="%s"/>\n'
             '    <Button name="DPI_color_option_%d" width="20" height="20" padding="0,2,0,0" bkcolor="%s" hotbkcolor="%s"/>\n'
             '  </HorizontalLayout>\n'
-            '</HorizontalLayout>' % (i, TOGGLE, i, i, i + 1, TOGGLE, i, i, argb(TEXT), argb(RAISED), i, argb(TEXT3),
+            '</HorizontalLayout>' % (i, CHECK, i, i, i + 1, TOGGLE, i, i, argb(TEXT), argb(RAISED), i, argb(TEXT3),
                                      argb(LINE)))
     settings = []
     for name, text, low, high in (("pointer_speed_slider", "pointer_speed_text", 1, 20),
@@ -718,6 +734,7 @@ def main():
     out = Out(sys.argv[1])
     light_images(out)
     key_set_image(out)
+    toggle_images(out)
     keyboard(out)
     mouse(out)
     mousepad(out)

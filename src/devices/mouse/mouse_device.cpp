@@ -50,16 +50,40 @@ CMorvanixMouseDevice::StageControls& CMorvanixMouseDevice::Stage(int stage) {
   return c;
 }
 
-void CMorvanixMouseDevice::StyleThumb(CSliderUI* slider, bool active) {
-  // The skin's thumb images are named on the slider; the look follows the
-  // page's accent for the active stage.
-  slider->setProperty("thumbimage", QString::fromLatin1(active ? kActiveThumb : kThumb));
-  const char* handle = active ? "#FF5A1F" : "#6C7585";
+namespace {
+
+// The page's dark look for the controls the skin cannot colour: the
+// sliders' groove and thumb, the edits' field.
+void StyleSlider(CSliderUI* slider, bool accent) {
   slider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal{height:4px;background:#2A303B;border-radius:2px}"
                                        "QSlider::sub-page:horizontal{background:%1;border-radius:2px}"
                                        "QSlider::handle:horizontal{width:12px;margin:-5px 0;border-radius:6px;"
                                        "background:%1}")
-                            .arg(QLatin1String(handle)));
+                            .arg(QLatin1String(accent ? "#FF5A1F" : "#6C7585")));
+}
+
+void StyleEdit(CEditUI* edit) {
+  edit->setStyleSheet(QStringLiteral("QLineEdit{background:#222731;color:#F1F3F7;border:none;padding:0 4px}"));
+}
+
+}  // namespace
+
+void CMorvanixMouseDevice::StyleThumb(CSliderUI* slider, bool active) {
+  // The skin's thumb images are named on the slider; the look follows the
+  // page's accent for the active stage.
+  slider->setProperty("thumbimage", QString::fromLatin1(active ? kActiveThumb : kThumb));
+  StyleSlider(slider, active);
+}
+
+void CMorvanixMouseDevice::StyleControls() {
+  for (int i = 0; i < kStageCount; ++i) {
+    StageControls& c = Stage(i);
+    if (c.slider) StyleThumb(c.slider, i == mouse_.GetActiveStage());
+    if (c.edit) StyleEdit(c.edit);
+  }
+  for (CSliderUI* slider : {Lookup(pointerSpeed_, "pointer_speed_slider"), Lookup(scrollSpeed_, "scroll_speed_slider"),
+                            Lookup(doubleClick_, "double_click_slider")})
+    if (slider) StyleSlider(slider, false);
 }
 
 void CMorvanixMouseDevice::ApplySliderRanges() {
@@ -124,7 +148,8 @@ void CMorvanixMouseDevice::SetStageDpi(int stage, int position) {
 int CMorvanixMouseDevice::StageSliderPosition(int stage) {
   if (!ValidStage(stage)) return 0;
   CSliderUI* slider = Stage(stage).slider;
-  return slider ? slider->GetValue() : 0;
+  // The thumb's position: while it is dragged the value has not followed yet.
+  return slider ? slider->sliderPosition() : 0;
 }
 
 int CMorvanixMouseDevice::StageDpiFromText(int stage) {
@@ -257,6 +282,7 @@ void CMorvanixMouseDevice::InitDevicePanel() {
   if (auto* options = dynamic_cast<CTabLayoutUI*>(CPaintManagerUI::FindSubControlByName(this, "mouse_option_layout")))
     options->SelectItem(0);
   ApplySliderRanges();
+  StyleControls();
 }
 
 int CMorvanixMouseDevice::LoadLightState() {

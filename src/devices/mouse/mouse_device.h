@@ -123,6 +123,7 @@ class CMorvanixMouseDevice : public CMorvanixUSBDevice {
   T* Lookup(T*& cache, const QString& name);
   void ApplySliderRanges();
   void StyleThumb(CSliderUI* slider, bool active);
+  void StyleControls();
 
   MouseCore mouse_;
   std::array<StageControls, kStageCount> stages_{};

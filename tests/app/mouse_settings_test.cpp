@@ -1,0 +1,289 @@
+// The mouse's settings controls end to end: the main window with its real
+// skin and device watcher against the emulated mouse, driven by control
+// name. Each change goes from the control through the handler and the
+// profile to the frames the mouse receives (the road of one change).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include "app/device_option.h"
+#include "app/main_wnd.h"
+#include "devices/frame_log.h"
+#include "devices/mouse/mouse_device.h"
+#include "emulator/emulator.h"
+#include "panels/mouse_settings.h"
+#include "profiles/json_access.h"
+#include "profiles/json_store.h"
+#include "support/scratch.h"
+#include "ui/controls.h"
+#include "ui/resource_manager.h"
+#include "ui/ui_driver.h"
+
+namespace korvath {
+namespace {
+
+using namespace std::chrono_literals;
+using emu::Model;
+using emu::Product;
+using test::LoggedFrame;
+
+class MouseSettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The selected profile of the mouse's profile list is where changes are saved.
+    folder_ = data_.path() / "Tarnwell Korvath Q7" / "mouse";
+    data_.Write("Tarnwell Korvath Q7/mouse/ProfileList.ini",
+                R"({"profilelist":[{"profilename":"Road","profileUUID":"road","profileislink":0,)"
+                R"("profilelinkmame":""}],"profileselect":0})");
+    ASSERT_TRUE(emulator_.Start()) << emulator_.Error();
+    ASSERT_TRUE(emulator_.SetLogFile(emulator_.Root() / "frames.jsonl"));
+    log_ = std::make_unique<test::FrameLog>(emulator_.Root() / "frames.jsonl");
+    sysfs_ = std::make_unique<test::ScopedEnv>("KORVATH_SYSFS_ROOT", emulator_.SysfsRoot().string());
+    dev_ = std::make_unique<test::ScopedEnv>("KORVATH_DEV_ROOT", emulator_.DevRoot().string());
+    CResourceManager::GetInstance().SetSkinPath(QString(getenv("KORVATH_DATA_DIR")) + "/skin");
+    ASSERT_TRUE(CResourceManager::GetInstance().LoadResource("res.xml"));
+    WatcherOptions options;
+    options.pollInterval = 5ms;
+    options.settleTime = 200ms;
+    options.roots = {emulator_.SysfsRoot().string(), emulator_.DevRoot().string()};
+    window_ = std::make_unique<CMainWnd>();
+    window_->SetWatcherOptions(options);
+    ASSERT_TRUE(window_->Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(1000, 640)));
+    driver_ = std::make_unique<UiDriver>(window_.get());
+    mouse_ = dynamic_cast<CMorvanixMouseDevice*>(window_->GetStrip()->Mice().at(0));
+    ASSERT_NE(mouse_, nullptr);
+  }
+  void TearDown() override {
+    window_.reset();
+    emulator_.Stop();
+  }
+
+  bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+      if (clock.elapsed() > ms) return false;
+      UiDriver::ProcessEvents(5);
+    }
+    return true;
+  }
+  // Plugs the mouse and waits until the page shows what it read.
+  void PlugAndWaitForThePage(Product product) {
+    ASSERT_TRUE(emulator_.Plug(product));
+    ASSERT_TRUE(WaitFor([&] {
+      return window_->GetStrip()->SelectedDevice() == mouse_ && mouse_->Mouse().Info().DpiStep() == 100 &&
+             Slider("DPI_slider_2")->GetMaxValue() == 148 && mouse_->GetStageList().size() == 5;
+    }));
+    // The companion listener is up, so device-side notifications are heard.
+    ASSERT_TRUE(WaitFor([&] { return mouse_->Mouse().IsListening(product == Product::kMouseReceiver); }));
+  }
+  CSliderUI* Slider(const char* name) { return driver_->FindAs<CSliderUI>(name); }
+  CEditUI* Edit(const char* name) { return driver_->FindAs<CEditUI>(name); }
+  COptionUI* Option(const char* name) { return driver_->FindAs<COptionUI>(name); }
+  // The settings frames: without the lighting stream and the power polls.
+  std::vector<LoggedFrame> SettingsFrames(const char* product) {
+    std::vector<LoggedFrame> frames = log_->Frames(product);
+    std::erase_if(frames, [](const LoggedFrame& f) { return f.command == 0x1A; });
+    return frames;
+  }
+  Json::Value Saved() {
+    const Json::Value document = JsonFileStore().ReadJsonFile(folder_ / "road.Json");
+    return json::Element(json::Member(document, "Device"), 0);
+  }
+  int SavedStageX(int stage) {
+    return static_cast<int>(json::AsInt(
+        json::Member(json::Element(json::Member(json::Member(Saved(), "DPIStages"), "StageDPIs"), stage), "StageDPIX")));
+  }
+  std::vector<uint8_t> Record() {
+    const emu::MemoryImage m = emulator_.Memory(Model::kMouse);
+    return std::vector<uint8_t>(m.settings.begin(), m.settings.begin() + 66);
+  }
+
+  test::ScratchDir data_;
+  test::ScopedEnv xdgData_{"XDG_DATA_HOME", data_.path().string()};
+  test::ScopedEnv xdgConfig_{"XDG_CONFIG_HOME", (data_.path() / "config").string()};
+  std::filesystem::path folder_;
+  emu::Emulator emulator_;
+  std::unique_ptr<test::FrameLog> log_;
+  std::unique_ptr<test::ScopedEnv> sysfs_, dev_;
+  std::unique_ptr<CMainWnd> window_;
+  std::unique_ptr<UiDriver> driver_;
+  CMorvanixMouseDevice* mouse_ = nullptr;
+};
+
+TEST_F(MouseSettingsTest, TheRoadOfOneChangeByCable) {
+  PlugAndWaitForThePage(Product::kMouse);
+  EXPECT_EQ(SavedStageX(2), 14) << "the factory profile became the selected profile's document";
+  EXPECT_EQ(Edit("DPI_edit_2")->GetText(), "1600") << "position 14 shows as 200 + 14 x 100";
+
+  log_->Mark();
+  ASSERT_TRUE(driver_->SetSliderValue("DPI_slider_2", 49));
+  const std::vector<LoggedFrame> frames = SettingsFrames("mouse");
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[0].command, 0x01);
+  EXPECT_EQ(frames[1].command, 0x06);
+  EXPECT_EQ(frames[1].offset, 0);
+  EXPECT_EQ(frames[1].length, 56);
+  EXPECT_EQ(frames[2].command, 0x06);
+  EXPECT_EQ(frames[2].offset, 56);
+  EXPECT_EQ(frames[2].length, 10);
+  EXPECT_EQ(frames[3].command, 0x02);
+  std::vector<uint8_t> record = frames[1].payload;
+  record.insert(record.end(), frames[2].payload.begin(), frames[2].payload.end());
+  EXPECT_EQ(record, Record()) << "the mouse holds the record sent";
+  EXPECT_EQ(record[14 + 9 * 2 + 2], 49) << "stage 2's position";
+  EXPECT_EQ(record[59], 1);
+
+  EXPECT_EQ(SavedStageX(2), 49);
+  EXPECT_EQ(Edit("DPI_edit_2")->GetText(), "5200");
+  EXPECT_TRUE(emulator_.Violations().empty());
+}
+
+TEST_F(MouseSettingsTest, TheRoadOfOneChangeThroughTheReceiver) {
+  PlugAndWaitForThePage(Product::kMouseReceiver);
+  log_->Mark();
+  ASSERT_TRUE(driver_->SetSliderValue("DPI_slider_0", 60));
+  std::vector<int> shape;
+  for (const LoggedFrame& f : SettingsFrames("mouse-receiver")) shape.push_back(f.command == 0x06 ? f.length : -f.command);
+  EXPECT_EQ(shape, (std::vector<int>{-0xAA, -0x01, -0xAA, 24, 24, 18, -0xAA, -0x02}));
+  EXPECT_EQ(Record()[14 + 2], 60);
+  EXPECT_EQ(SavedStageX(0), 60);
+  EXPECT_EQ(Edit("DPI_edit_0")->GetText(), "7400") << "above position 48 the split scale counts 200 a step";
+}
+
+TEST_F(MouseSettingsTest, DraggingOnlyMovesTheEditAndTypingTakesTheNearestLowerPosition) {
+  PlugAndWaitForThePage(Product::kMouse);
+  // The thumb held and moved, as Qt does it under the pointer.
+  CSliderUI* slider = Slider("DPI_slider_1");
+  log_->Mark();
+  slider->setSliderDown(true);
+  slider->setSliderPosition(60);
+  EXPECT_EQ(Edit("DPI_edit_1")->GetText(), "7400");
+  EXPECT_TRUE(SettingsFrames("mouse").empty()) << "nothing is written while the thumb moves";
+  EXPECT_EQ(SavedStageX(1), 6) << "nor stored";
+  // Dropped: stored and written.
+  slider->setSliderDown(false);
+  EXPECT_EQ(SavedStageX(1), 60);
+  EXPECT_EQ(Record()[14 + 9 + 2], 60);
+
+  Edit("DPI_edit_3")->SetText("");
+  ASSERT_TRUE(driver_->Type("DPI_edit_3", "5399"));
+  ASSERT_TRUE(driver_->Leave("DPI_edit_3"));
+  EXPECT_EQ(Edit("DPI_edit_3")->GetText(), "5200");
+  EXPECT_EQ(Slider("DPI_slider_3")->GetValue(), 49);
+  EXPECT_EQ(SavedStageX(3), 49);
+  EXPECT_EQ(Record()[14 + 9 * 3 + 2], 49);
+
+  // Far beyond the sensor: the highest position; nothing at all: the lowest.
+  Edit("DPI_edit_3")->SetText("");
+  ASSERT_TRUE(driver_->Type("DPI_edit_3", "99999"));
+  ASSERT_TRUE(driver_->Leave("DPI_edit_3"));
+  EXPECT_EQ(Slider("DPI_slider_3")->GetValue(), 148);
+  EXPECT_EQ(Edit("DPI_edit_3")->GetText(), "25000");
+  Edit("DPI_edit_3")->SetText("");
+  ASSERT_TRUE(driver_->Leave("DPI_edit_3"));
+  EXPECT_EQ(Slider("DPI_slider_3")->GetValue(), 0);
+  EXPECT_EQ(Edit("DPI_edit_3")->GetText(), "200");
+}
+
+TEST_F(MouseSettingsTest, StageChecksReportRateAndColourCommit) {
+  PlugAndWaitForThePage(Product::kMouse);
+  // Selecting stage 3 stores every slider's position and makes 3 active.
+  Slider("DPI_slider_4")->SetValue(70);  // moved without a notification
+  ASSERT_TRUE(driver_->Click("DPI_select_check_3"));
+  EXPECT_EQ(Record()[12], 3);
+  EXPECT_EQ(Record()[14 + 9 * 4 + 2], 70);
+  EXPECT_EQ(json::AsInt(json::Member(json::Member(Saved(), "DPIStages"), "StageActive")), 3);
+  EXPECT_FALSE(Option("DPI_enable_check_3")->IsEnabled()) << "the active stage cannot be switched off";
+
+  ASSERT_TRUE(driver_->Click("DPI_enable_check_4"));
+  EXPECT_EQ(Record()[14 + 9 * 4], 0);
+  EXPECT_FALSE(driver_->Find("DPI_layout_4")->IsEnabled());
+  ASSERT_TRUE(driver_->Click("DPI_enable_check_4"));
+  EXPECT_EQ(Record()[14 + 9 * 4], 1);
+
+  ASSERT_TRUE(driver_->Click("polling_rate_option_1"));
+  EXPECT_EQ(Record()[11], 1);
+  EXPECT_EQ(json::AsInt(json::Member(json::Member(Saved(), "ReportStages"), "StageActive")), 1);
+
+  ASSERT_TRUE(driver_->Click("DPI_color_option_0"));  // red -> the next colour
+  const std::vector<uint8_t> record = Record();
+  const std::vector<uint8_t> rgb(record.begin() + 20, record.begin() + 23);
+  EXPECT_EQ(rgb, (std::vector<uint8_t>{0, 255, 0}));
+  EXPECT_EQ(mouse_->GetStageColour(0), 0x00FF00u);
+}
+
+TEST_F(MouseSettingsTest, PointerAndWheelStayInTheProfile) {
+  PlugAndWaitForThePage(Product::kMouse);
+  log_->Mark();
+  ASSERT_TRUE(driver_->SetSliderValue("pointer_speed_slider", 15));
+  ASSERT_TRUE(driver_->SetSliderValue("double_click_slider", 700));
+  ASSERT_TRUE(driver_->Click("pointer_precision_check"));
+  ASSERT_TRUE(driver_->SetSliderValue("scroll_speed_slider", 7));
+  ASSERT_TRUE(driver_->Click("scrolls_page_check"));
+  EXPECT_TRUE(SettingsFrames("mouse").empty()) << "nothing goes to the mouse";
+  const Json::Value saved = Saved();
+  const Json::Value& system = json::Member(saved, "SystemStages");
+  EXPECT_EQ(json::AsInt(json::Member(system, "MouseSpeed")), 15);
+  EXPECT_EQ(json::AsInt(json::Member(system, "DoubleClickTime")), 700);
+  EXPECT_EQ(json::AsInt(json::Member(system, "PointerPrecision")), 0) << "the factory profile had it on";
+  EXPECT_EQ(json::AsInt(json::Member(system, "WheelScorlllinse")), 7);
+  EXPECT_EQ(json::AsInt(json::Member(system, "ScorllPage")), 1);
+  // Moving the wheel slider again leaves page scrolling.
+  ASSERT_TRUE(driver_->SetSliderValue("scroll_speed_slider", 5));
+  EXPECT_FALSE(Option("scrolls_page_check")->IsSelected());
+  EXPECT_EQ(json::AsInt(json::Member(json::Member(Saved(), "SystemStages"), "ScorllPage")), 0);
+}
+
+TEST_F(MouseSettingsTest, TheMousesOwnButtonsShowOnThePage) {
+  PlugAndWaitForThePage(Product::kMouse);
+  // The DPI button: stage 4 becomes active on the page.
+  ASSERT_TRUE(emulator_.SwitchMouseStage(4));
+  ASSERT_TRUE(WaitFor([&] { return Option("DPI_select_check_4")->IsSelected(); }));
+  EXPECT_FALSE(Option("DPI_select_check_1")->IsSelected());
+  EXPECT_EQ(Slider("DPI_slider_4")->property("thumbimage").toString(), "Control/SliderBar1_Thumb.png");
+  EXPECT_EQ(mouse_->Mouse().OnboardState()[12], 4);
+  // The next change keeps the stage chosen on the mouse.
+  ASSERT_TRUE(driver_->Click("polling_rate_option_2"));
+  EXPECT_EQ(Record()[12], 4);
+
+  // The mouse changed its settings: they are read back into the page.
+  emulator_.EditMemory(Model::kMouse, [](emu::MemoryImage& m) { m.settings[12] = 2; });
+  log_->Mark();
+  ASSERT_TRUE(emulator_.ReportMouseSettingsChanged());
+  ASSERT_TRUE(WaitFor([&] { return Option("DPI_select_check_2")->IsSelected(); }));
+  std::vector<int> reads;
+  for (const LoggedFrame& f : SettingsFrames("mouse"))
+    if (f.command == 0x05) reads.push_back(f.offset);
+  EXPECT_EQ(reads, (std::vector<int>{0, 0, 56})) << "the active profile, then its record";
+  EXPECT_EQ(json::AsInt(json::Member(json::Member(Saved(), "DPIStages"), "StageActive")), 2);
+}
+
+TEST_F(MouseSettingsTest, WithoutASelectedMouseNothingHappens) {
+  PlugAndWaitForThePage(Product::kMouse);
+  ASSERT_TRUE(emulator_.Unplug(Product::kMouse));
+  ASSERT_TRUE(WaitFor([&] { return window_->GetStrip()->SelectedDevice() == nullptr; }));
+  const int before = SavedStageX(2);
+  log_->Mark();
+  ASSERT_TRUE(driver_->SetSliderValue("DPI_slider_2", before + 10));
+  EXPECT_EQ(SavedStageX(2), before);
+  TNotifyUI msg{notify::kValueChanged, driver_->Find("DPI_slider_2")};
+  EXPECT_FALSE(CMouseSettingsHandler::Handle(msg, nullptr));
+}
+
+TEST_F(MouseSettingsTest, Screenshot) {
+  const QString folder = qEnvironmentVariable("KORVATH_SKIN_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "set KORVATH_SKIN_SHOTS=<folder> for pictures of the mouse's settings";
+  QDir().mkpath(folder);
+  PlugAndWaitForThePage(Product::kMouse);
+  window_->show();
+  for (int mode : {5, 4}) {
+    mouse_->SetFunctionMode(mode);
+    UiDriver::ProcessEvents(50);
+    EXPECT_TRUE(window_->grab().save(folder + QString("/mouse_settings_%1.png").arg(mode)));
+  }
+}
+
+}  // namespace
+}  // namespace korvath
