@@ -443,6 +443,28 @@ TEST_F(MouseOnEmulator, MacroKeysOfMissingMacrosAreRepaired) {
   EXPECT_EQ(reloaded.GetKeyList()[2].current, MouseDefaultKeys()[2]);
 }
 
+TEST_F(MouseOnEmulator, FactorySettingsBecomeTheProfilesAndAStageListStaysFiveLong) {
+  AttachCable();
+  ASSERT_EQ(mouse_->ReadDevice(), kResultOk);
+  mouse_->ReloadProfile();
+  const std::vector<DpiStage> factory = mouse_->GetStageList();
+  std::vector<DpiStage> stages(7, DpiStage{1, 0, 90, 90, 1, 2, 3});
+  mouse_->SetStageList(stages);
+  EXPECT_EQ(mouse_->GetStageList().size(), 5u);
+  ASSERT_TRUE(mouse_->SaveProfile());
+  CMouseProfiledata saved;
+  saved.LoadProfile(folder_ / "profile_a.Json");
+  EXPECT_EQ(saved.GetDpiStages().size(), 5u) << "no sixth stage reaches the document";
+
+  mouse_->LoadFactoryProfile();
+  EXPECT_EQ(mouse_->GetStageList(), factory);
+  CMouseProfiledata restored;
+  restored.LoadProfile(folder_ / "profile_a.Json");
+  EXPECT_EQ(restored.GetDpiStages(), factory) << "the factory values are the profile's now";
+  ASSERT_EQ(mouse_->WriteSettings(0, 0, 1, 800, 600), kResultOk);
+  EXPECT_EQ(Memory().settings[14 + 2], factory[0].dpiX);
+}
+
 // Codes from a listener thread, collected for the test thread.
 class CodeInbox {
  public:
