@@ -155,7 +155,9 @@ bool CMouseSettingsHandler::Handle(const TNotifyUI& msg, CMorvanixUSBDevice* sel
   return false;
 }
 
-void CMouseSettingsHandler::Save(CMorvanixMouseDevice& mouse) { mouse.SaveProfile(); }
+void CMouseSettingsHandler::Save(CMorvanixMouseDevice& mouse) {
+  mouse.SaveProfile();
+}
 
 void CMouseSettingsHandler::Commit(CMorvanixMouseDevice& mouse) {
   Save(mouse);

@@ -2,6 +2,8 @@
 // skin and device watcher against the emulated mouse, driven by control
 // name. Each change goes from the control through the handler and the
 // profile to the frames the mouse receives (the road of one change).
+#include "panels/mouse_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,7 +14,6 @@
 #include "devices/frame_log.h"
 #include "devices/mouse/mouse_device.h"
 #include "emulator/emulator.h"
-#include "panels/mouse_settings.h"
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
 #include "support/scratch.h"
@@ -92,8 +93,8 @@ class MouseSettingsTest : public testing::Test {
     return json::Element(json::Member(document, "Device"), 0);
   }
   int SavedStageX(int stage) {
-    return static_cast<int>(json::AsInt(
-        json::Member(json::Element(json::Member(json::Member(Saved(), "DPIStages"), "StageDPIs"), stage), "StageDPIX")));
+    return static_cast<int>(json::AsInt(json::Member(
+        json::Element(json::Member(json::Member(Saved(), "DPIStages"), "StageDPIs"), stage), "StageDPIX")));
   }
   std::vector<uint8_t> Record() {
     const emu::MemoryImage m = emulator_.Memory(Model::kMouse);
@@ -145,7 +146,8 @@ TEST_F(MouseSettingsTest, TheRoadOfOneChangeThroughTheReceiver) {
   log_->Mark();
   ASSERT_TRUE(driver_->SetSliderValue("DPI_slider_0", 60));
   std::vector<int> shape;
-  for (const LoggedFrame& f : SettingsFrames("mouse-receiver")) shape.push_back(f.command == 0x06 ? f.length : -f.command);
+  for (const LoggedFrame& f : SettingsFrames("mouse-receiver"))
+    shape.push_back(f.command == 0x06 ? f.length : -f.command);
   EXPECT_EQ(shape, (std::vector<int>{-0xAA, -0x01, -0xAA, 24, 24, 18, -0xAA, -0x02}));
   EXPECT_EQ(Record()[14 + 2], 60);
   EXPECT_EQ(SavedStageX(0), 60);
@@ -274,7 +276,8 @@ TEST_F(MouseSettingsTest, WithoutASelectedMouseNothingHappens) {
 
 TEST_F(MouseSettingsTest, Screenshot) {
   const QString folder = qEnvironmentVariable("KORVATH_SKIN_SHOTS");
-  if (folder.isEmpty()) GTEST_SKIP() << "set KORVATH_SKIN_SHOTS=<folder> for pictures of the mouse's settings";
+  if (folder.isEmpty())
+    GTEST_SKIP() << "set KORVATH_SKIN_SHOTS=<folder> for pictures of the mouse's settings";
   QDir().mkpath(folder);
   PlugAndWaitForThePage(Product::kMouse);
   window_->show();

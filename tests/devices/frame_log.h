@@ -37,7 +37,8 @@ class FrameLog {
       Json::Value entry;
       std::string errors;
       std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-      if (!reader->parse(text.data(), text.data() + text.size(), &entry, &errors) || !entry.isObject()) continue;
+      if (!reader->parse(text.data(), text.data() + text.size(), &entry, &errors) || !entry.isObject())
+        continue;
       if (entry["dir"].asString() != "in" || entry["product"].asString() != product) continue;
       const std::vector<uint8_t> bytes = Hex(entry["data"].asString());
       if (bytes.size() != 64 || bytes[0] != 0x04 || bytes[3] == 0x12) continue;
@@ -67,7 +68,8 @@ class FrameLog {
  private:
   static std::vector<uint8_t> Hex(const std::string& text) {
     std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+      bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
     return bytes;
   }
   std::filesystem::path file_;

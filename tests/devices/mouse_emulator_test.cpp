@@ -38,15 +38,32 @@ std::vector<uint8_t> ExpectedImage(const std::vector<std::vector<Ev>>& tables) {
   int at = 16 + 2 * static_cast<int>(tables.size());
   for (const auto& table : tables) {
     offsets.push_back(at);
-    body.insert(body.end(), {static_cast<uint8_t>(table.size()), static_cast<uint8_t>(table.size() >> 8), 0, 0});
+    body.insert(body.end(),
+                {static_cast<uint8_t>(table.size()), static_cast<uint8_t>(table.size() >> 8), 0, 0});
     for (const Ev& e : table)
-      body.insert(body.end(), {static_cast<uint8_t>(e.delay), static_cast<uint8_t>(e.delay >> 8),
-                               static_cast<uint8_t>(e.type | (e.down ? 0x80 : 0)), static_cast<uint8_t>(e.button)});
+      body.insert(body.end(),
+                  {static_cast<uint8_t>(e.delay), static_cast<uint8_t>(e.delay >> 8),
+                   static_cast<uint8_t>(e.type | (e.down ? 0x80 : 0)), static_cast<uint8_t>(e.button)});
     at += 4 + 4 * static_cast<int>(table.size());
   }
-  std::vector<uint8_t> image = {0xAA, 0x55, static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8),
-                                static_cast<uint8_t>(tables.size()), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (int offset : offsets) image.insert(image.end(), {static_cast<uint8_t>(offset), static_cast<uint8_t>(offset >> 8)});
+  std::vector<uint8_t> image = {0xAA,
+                                0x55,
+                                static_cast<uint8_t>(at),
+                                static_cast<uint8_t>(at >> 8),
+                                static_cast<uint8_t>(tables.size()),
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0};
+  for (int offset : offsets)
+    image.insert(image.end(), {static_cast<uint8_t>(offset), static_cast<uint8_t>(offset >> 8)});
   image.insert(image.end(), body.begin(), body.end());
   return image;
 }
@@ -55,8 +72,9 @@ std::string EventsJson(const std::vector<Ev>& events) {
   std::ostringstream out;
   out << "{\"Events\":[";
   for (size_t i = 0; i < events.size(); ++i)
-    out << (i ? "," : "") << "{\"Action\":\"" << (events[i].down ? "down" : "up") << "\",\"Button\":"
-        << events[i].button << ",\"Type\":" << events[i].type << ",\"Delay\":\"" << events[i].delay << "\"}";
+    out << (i ? "," : "") << "{\"Action\":\"" << (events[i].down ? "down" : "up")
+        << "\",\"Button\":" << events[i].button << ",\"Type\":" << events[i].type << ",\"Delay\":\""
+        << events[i].delay << "\"}";
   out << "]}";
   return out.str();
 }
@@ -108,8 +126,8 @@ class MouseOnEmulator : public testing::Test {
   void WriteMacros(const std::vector<std::vector<Ev>>& macros) {
     std::string list = "{\"MacroInfo\":[";
     for (size_t i = 0; i < macros.size(); ++i) {
-      list += std::string(i ? "," : "") + "{\"MacroName\":\"macro_" + std::to_string(i + 1) + "\",\"Guid\":\"m" +
-              std::to_string(i) + "\"}";
+      list += std::string(i ? "," : "") + "{\"MacroName\":\"macro_" + std::to_string(i + 1) +
+              "\",\"Guid\":\"m" + std::to_string(i) + "\"}";
       WriteFile("m" + std::to_string(i) + ".mac", EventsJson(macros[i]));
     }
     WriteFile("macro.config", list + "]}");
@@ -232,7 +250,8 @@ TEST_F(MouseOnEmulator, AFailingFrameEndsTheSequenceWithItsCode) {
     EXPECT_EQ(c.write(), c.result) << c.what << " frame " << c.failing;
     EXPECT_EQ(log_->Commands("mouse"), c.sent) << c.what << " frame " << c.failing;
     // No 0x02 after a failure (the 0x02 that failed itself was taken by the device).
-    EXPECT_EQ(Memory().endCount, endsBefore + (c.sent.back() == 0x02 ? 1 : 0)) << c.what << " frame " << c.failing;
+    EXPECT_EQ(Memory().endCount, endsBefore + (c.sent.back() == 0x02 ? 1 : 0))
+        << c.what << " frame " << c.failing;
     emulator_.ClearFaults(Product::kMouse);
   }
 }
@@ -269,9 +288,7 @@ TEST_F(MouseOnEmulator, KeyTableFromAnotherConnectionIsReadAgainFirst) {
   // Unplugged and plugged again: a new connection, whose table has changed meanwhile.
   core_->DetachCommand();
   ASSERT_TRUE(emulator_.Unplug(Product::kMouse));
-  emulator_.EditMemory(Model::kMouse, [](emu::MemoryImage& m) {
-    m.keyTable[kSpareSlot * 3 + 1] = 0x31;
-  });
+  emulator_.EditMemory(Model::kMouse, [](emu::MemoryImage& m) { m.keyTable[kSpareSlot * 3 + 1] = 0x31; });
   AttachCable();
   log_->Mark();
   ASSERT_EQ(mouse_->WriteProfileKeys(0), kResultOk);
@@ -308,8 +325,9 @@ TEST_F(MouseOnEmulator, MacrosTheKeysUseAreUploadedOnceEach) {
   EXPECT_EQ(log_->Commands("mouse"), (std::vector<int>{0x03, 0x01, 0x15, 0x02}));
   const std::vector<uint8_t> expected = ExpectedImage({macros[2], macros[0]});
   const emu::MemoryImage image = Memory();
-  EXPECT_EQ(std::vector<uint8_t>(image.macro.begin(), image.macro.begin() + static_cast<long>(expected.size())),
-            expected);
+  EXPECT_EQ(
+      std::vector<uint8_t>(image.macro.begin(), image.macro.begin() + static_cast<long>(expected.size())),
+      expected);
 
   // The key table carries the macros' numbers in the image.
   ASSERT_EQ(mouse_->WriteProfileKeys(0), kResultOk);
@@ -357,8 +375,9 @@ TEST_F(MouseOnEmulator, ShootingTablesGoOutWholeOrNotAtAll) {
   ASSERT_EQ(mouse_->UploadShootTables(), kResultOk);
   const std::vector<uint8_t> expected = ExpectedImage({table0, {}, table2, {}});
   const emu::MemoryImage image = Memory();
-  EXPECT_EQ(std::vector<uint8_t>(image.shoot.begin(), image.shoot.begin() + static_cast<long>(expected.size())),
-            expected);
+  EXPECT_EQ(
+      std::vector<uint8_t>(image.shoot.begin(), image.shoot.begin() + static_cast<long>(expected.size())),
+      expected);
   EXPECT_EQ(log_->Commands("mouse"), (std::vector<int>{0x03, 0x01, 0x17, 0x02}));
 
   // Too big for the shooting memory: refused before anything is sent.

@@ -1,9 +1,10 @@
 // The mouse's memory layouts and translations: DPI scale, key slots, the
 // settings record, companion codes, the macro and shooting images and the
 // key table a key write sends.
+#include "devices/mouse/mouse_memory.h"
+
 #include <gtest/gtest.h>
 
-#include "devices/mouse/mouse_memory.h"
 #include "devices/upload_images.h"
 
 namespace korvath {
@@ -28,8 +29,8 @@ TEST(MouseDpi, SplitScaleAndPlainScaleBothWays) {
     const DeviceInfoBlock* info;
     int position;
     int dpi;
-  } toDpi[] = {{&split, 0, 200},    {&split, 48, 5000},   {&split, 49, 5200},
-               {&split, 148, 25000}, {&plain, 49, 2550},   {&plain, 0, 100}};
+  } toDpi[] = {{&split, 0, 200},     {&split, 48, 5000}, {&split, 49, 5200},
+               {&split, 148, 25000}, {&plain, 49, 2550}, {&plain, 0, 100}};
   for (const Case& c : toDpi) EXPECT_EQ(PositionToDpi(*c.info, c.position), c.dpi) << c.position;
 
   struct Typed {
@@ -37,9 +38,9 @@ TEST(MouseDpi, SplitScaleAndPlainScaleBothWays) {
     int dpi;
     int position;
   } toPosition[] = {
-      {&split, 5200, 49},  {&split, 5000, 48}, {&split, 5399, 49}, {&split, 150, 0},  // below the lowest
-      {&split, 4999, 47},  {&split, 99999, 148},                                      // clamped to the slider
-      {&plain, 2575, 49},  {&plain, 0, 0},     {&plain, 1000000, 300},
+      {&split, 5200, 49}, {&split, 5000, 48},   {&split, 5399, 49},     {&split, 150, 0},  // below the lowest
+      {&split, 4999, 47}, {&split, 99999, 148},  // clamped to the slider
+      {&plain, 2575, 49}, {&plain, 0, 0},       {&plain, 1000000, 300},
   };
   for (const Typed& c : toPosition) EXPECT_EQ(DpiToPosition(*c.info, c.dpi), c.position) << c.dpi;
 }
@@ -58,9 +59,9 @@ TEST(MouseDpi, AZeroStepNeverDivides) {
 TEST(MouseKeys, SlotMapFindsEachKeyByItsFactoryCode) {
   // Slot order differs from the logical order; the left button occurs twice;
   // logical key 9 is missing; slot 4 is a code of no logical key.
-  std::vector<uint8_t> table = {0x13, 0x01, 0, 0x10, 0x01, 0, 0x10, 0x02, 0,    0x10, 0x04, 0,
-                                0xA0, 0x30, 0, 0x10, 0x08, 0, 0x10, 0x10, 0,    0x13, 0x03, 0,
-                                0x13, 0x02, 0, 0x14, 0x78, 2, 0xA0, 0x1B, 0,    0x10, 0x01, 0};
+  std::vector<uint8_t> table = {0x13, 0x01, 0, 0x10, 0x01, 0, 0x10, 0x02, 0, 0x10, 0x04, 0,
+                                0xA0, 0x30, 0, 0x10, 0x08, 0, 0x10, 0x10, 0, 0x13, 0x03, 0,
+                                0x13, 0x02, 0, 0x14, 0x78, 2, 0xA0, 0x1B, 0, 0x10, 0x01, 0};
   const KeySlotMap map = BuildKeySlotMap(table, 12);
   const KeySlotMap expected = {1, 2, 3, 6, 5, 0, 8, 7, 10, kNoSlot, 9};
   EXPECT_EQ(map, expected);
@@ -104,7 +105,8 @@ TEST(MouseSettings, RecordLayout) {
   EXPECT_EQ(stage1, (std::vector<uint8_t>{1, 1, 0x34, 0x12, 0x02, 0x01, 0, 255, 0}));
   EXPECT_EQ(b[32], 0) << "stage 2 disabled";
   EXPECT_EQ(b[34], 60);
-  for (int i = 41; i <= 58; ++i) EXPECT_EQ(b[static_cast<size_t>(i)], 0) << "stages 3 and 4 stay zero, byte " << i;
+  for (int i = 41; i <= 58; ++i)
+    EXPECT_EQ(b[static_cast<size_t>(i)], 0) << "stages 3 and 4 stay zero, byte " << i;
   EXPECT_EQ(b[59], 1);
   EXPECT_EQ(b[60] | b[61] << 8, 2560);
   EXPECT_EQ(b[62] | b[63] << 8, 1440);
@@ -118,9 +120,9 @@ TEST(MouseSettings, ValuesFromFilesAreKeptInRange) {
     uint8_t mode, brightness, speed;
     uint8_t code, byte2, byte3;
   } cases[] = {
-      {3, 4, 0, 7, 4, 4},      // effect 3's code; speed 0 goes as 4
-      {3, 9, 200, 7, 4, 0},    // out-of-range levels are clamped, 4 - speed never wraps
-      {12, 0, 4, 0, 0, 0},     // effects from 10 on send entry 0
+      {3, 4, 0, 7, 4, 4},    // effect 3's code; speed 0 goes as 4
+      {3, 9, 200, 7, 4, 0},  // out-of-range levels are clamped, 4 - speed never wraps
+      {12, 0, 4, 0, 0, 0},   // effects from 10 on send entry 0
       {9, 2, 2, 9, 2, 2},
   };
   for (const Case& c : cases) {
@@ -212,11 +214,11 @@ TEST(UploadImages, ImageLayoutAndItsLimit) {
   const std::optional<std::vector<uint8_t>> image = BuildTableImage(tables);
   ASSERT_TRUE(image);
   const std::vector<uint8_t> expected = {
-      0xAA, 0x55, 46, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // header: total 16 + 18 + 12
-      22, 0, 34, 0, 38, 0,                                     // offsets
-      2, 0, 0, 0, 0x2C, 0x01, 0x8A, 0x04, 20, 0, 0x0A, 0x04,   // macro 0
-      0, 0, 0, 0,                                              // macro 1, no events
-      1, 0, 0, 0, 0x34, 0x12, 0x81, 0x01};                     // macro 2
+      0xAA, 0x55, 46, 0, 3,    0,    0,    0,    0,  0, 0,    0,    0, 0, 0, 0,  // header: total 16 + 18 + 12
+      22,   0,    34, 0, 38,   0,                                                // offsets
+      2,    0,    0,  0, 0x2C, 0x01, 0x8A, 0x04, 20, 0, 0x0A, 0x04,              // macro 0
+      0,    0,    0,  0,                                                         // macro 1, no events
+      1,    0,    0,  0, 0x34, 0x12, 0x81, 0x01};                                // macro 2
   EXPECT_EQ(*image, expected);
   EXPECT_EQ(ImageSize({2, 0, 1}), 46u);
   // Four empty shooting tables: 40 bytes.
@@ -252,11 +254,14 @@ TEST(UploadImages, UsedMacrosAndTheKeyTableAgree) {
 
   EXPECT_EQ(UsedMacros(keys, slots, 3), (UsedMacroList{2, 0})) << "first reference order; key 9 has no slot";
   const std::vector<uint8_t> out = KeyTableForWrite(table, keys, slots, 3);
-  auto at = [&](int slot) { return std::vector<uint8_t>(out.begin() + slot * 3, out.begin() + slot * 3 + 3); };
+  auto at = [&](int slot) {
+    return std::vector<uint8_t>(out.begin() + slot * 3, out.begin() + slot * 3 + 3);
+  };
   EXPECT_EQ(at(2), (std::vector<uint8_t>{0x71, 0, 5})) << "key 1: the first used macro is number 0";
   EXPECT_EQ(at(6), (std::vector<uint8_t>{0x71, 0, 5})) << "key 3: the same macro, the same number";
   EXPECT_EQ(at(5), (std::vector<uint8_t>{0x70, 1, 1})) << "key 4: macro 0 is the second used";
-  EXPECT_EQ(at(8), (std::vector<uint8_t>{0x13, 0x02, 0})) << "key 6: a macro the store lacks goes as the default";
+  EXPECT_EQ(at(8), (std::vector<uint8_t>{0x13, 0x02, 0}))
+      << "key 6: a macro the store lacks goes as the default";
   EXPECT_EQ(at(4), (std::vector<uint8_t>{0xA0, 0x30, 0})) << "the spare slot is left as read";
   EXPECT_EQ(at(1), (std::vector<uint8_t>{0x10, 0x01, 0})) << "key 0 at its slot";
 

@@ -1,12 +1,11 @@
 // The emulator's mouse model: its firmware layout and what the mouse does on
 // its own (buttons that switch profile and DPI stage, a settings change, a
 // button press), as a client of its node sees them.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
@@ -37,7 +36,8 @@ class Listener {
     if (poll(&p, 1, ms) <= 0) return std::nullopt;
     uint8_t report[64];
     const ssize_t got = recv(fd_, report, sizeof report, MSG_DONTWAIT);
-    if (got != static_cast<ssize_t>(kCompanionReportSize) || report[0] != kCompanionReportId) return std::nullopt;
+    if (got != static_cast<ssize_t>(kCompanionReportSize) || report[0] != kCompanionReportId)
+      return std::nullopt;
     return static_cast<uint16_t>(report[1] | report[2] << 8);
   }
 
@@ -78,7 +78,8 @@ TEST(MouseModelImage, LayoutExercisesTheProgramsTranslations) {
   // key's, and the key of factory code 16 90 01 is missing.
   const int slots = m.info[5];
   std::set<std::array<uint8_t, 3>> codes;
-  for (int s = 0; s < slots; ++s) codes.insert({m.keyTable[s * 3], m.keyTable[s * 3 + 1], m.keyTable[s * 3 + 2]});
+  for (int s = 0; s < slots; ++s)
+    codes.insert({m.keyTable[s * 3], m.keyTable[s * 3 + 1], m.keyTable[s * 3 + 2]});
   EXPECT_EQ(codes.size(), static_cast<size_t>(slots)) << "every slot has its own code";
   EXPECT_NE((std::array<uint8_t, 3>{m.keyTable[0], m.keyTable[1], m.keyTable[2]}),
             (std::array<uint8_t, 3>{0x10, 0x01, 0x00}));
@@ -151,9 +152,14 @@ TEST_F(MouseModel, PromptDrivesTheMouse) {
     bool ok;
     std::optional<uint16_t> code;
   } cases[] = {
-      {"press", true, 0x0403},     {"changed", true, 0x0401},      {"profile 1", true, 0x1001},
-      {"stage 4", true, 0x1141},   {"stage 7", false, std::nullopt}, {"profile", false, std::nullopt},
-      {"press 0 1", false, std::nullopt}, {"stage 2 3", false, std::nullopt},
+      {"press", true, 0x0403},
+      {"changed", true, 0x0401},
+      {"profile 1", true, 0x1001},
+      {"stage 4", true, 0x1141},
+      {"stage 7", false, std::nullopt},
+      {"profile", false, std::nullopt},
+      {"press 0 1", false, std::nullopt},
+      {"stage 2 3", false, std::nullopt},
   };
   for (const Case& c : cases) {
     PromptResult result = ExecuteCommand(emu_, c.line);

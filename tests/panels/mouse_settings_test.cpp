@@ -1,8 +1,8 @@
 // What the mouse's settings handlers decide without a window: the stage
 // colour a click chooses and the text of an upload that did not fit.
-#include <gtest/gtest.h>
-
 #include "panels/mouse_settings.h"
+
+#include <gtest/gtest.h>
 
 namespace korvath {
 namespace {
@@ -24,7 +24,8 @@ TEST(UploadMessage, TheCountTakesThePlaceholderAndNothingIsAFormat) {
 TEST(StageColour, PlainChoiceCyclesTheBasicColours) {
   EXPECT_EQ(CMouseSettingsHandler::NextStageColour(0xFF0000), 0x00FF00u);
   EXPECT_EQ(CMouseSettingsHandler::NextStageColour(0xFF5A1F), 0xFF0000u) << "the last wraps to the first";
-  EXPECT_EQ(CMouseSettingsHandler::NextStageColour(0x123456), 0xFF0000u) << "any other colour starts the cycle";
+  EXPECT_EQ(CMouseSettingsHandler::NextStageColour(0x123456), 0xFF0000u)
+      << "any other colour starts the cycle";
 }
 
 }  // namespace

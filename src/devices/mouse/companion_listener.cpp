@@ -63,7 +63,8 @@ void CompanionListener::Run(std::stop_token stop) {
       pause_.wait_for(hold, stop, kIdlePause, [] { return false; });
       continue;
     }
-    if (const uint16_t code = DecodeCompanionCode(report, got); code != 0 && !stop.stop_requested()) onCode_(code);
+    if (const uint16_t code = DecodeCompanionCode(report, got); code != 0 && !stop.stop_requested())
+      onCode_(code);
   }
   Trace("device", exitTrace_);
   std::lock_guard<std::mutex> hold(lock_);

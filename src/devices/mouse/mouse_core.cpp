@@ -26,9 +26,13 @@ std::string SelectedProfileId(const std::filesystem::path& folder) {
 
 }  // namespace
 
-MouseCore::MouseCore(DeviceCore& core) : core_(core) { slots_.fill(kNoSlot); }
+MouseCore::MouseCore(DeviceCore& core) : core_(core) {
+  slots_.fill(kNoSlot);
+}
 
-MouseCore::~MouseCore() { StopListeners(); }
+MouseCore::~MouseCore() {
+  StopListeners();
+}
 
 std::filesystem::path MouseCore::UserFolder() const {
   // Only named here: reading must not create folders; writers that need
@@ -45,7 +49,9 @@ bool MouseCore::LinkCheck() {
   return channel.wireless.load() == 0 || channel.QueryLink();
 }
 
-int MouseCore::IsLinked() { return core_.IsReceiverMode() && core_.Channel().QueryLink() ? 1 : 0; }
+int MouseCore::IsLinked() {
+  return core_.IsReceiverMode() && core_.Channel().QueryLink() ? 1 : 0;
+}
 
 std::string MouseCore::CurrentPath() const {
   CommandChannel& channel = core_.Channel();
@@ -184,7 +190,9 @@ void MouseCore::SetStageList(std::vector<DpiStage> stages) {
   profile_.SetDpiStages(stages_);
 }
 
-void MouseCore::SetActiveStage(int stage) { profile_.SetActiveStage(stage); }
+void MouseCore::SetActiveStage(int stage) {
+  profile_.SetActiveStage(stage);
+}
 
 void MouseCore::SetSystemSettings(const MouseSystemSettings& settings) {
   system_ = settings;
@@ -215,7 +223,8 @@ int MouseCore::WriteSettings(int profile, int byte0, int byte59, int screenWidth
   const MouseSettingsBlock block = BuildSettings(byte0, byte59, screenWidth, screenHeight);
   std::lock_guard<std::recursive_mutex> command(channel.commandLock);
   return WriteBracketed([&] {
-    return channel.WriteMemory(block.data(), kSettingsWriteSize, static_cast<uint16_t>(profile * kProfileStride));
+    return channel.WriteMemory(block.data(), kSettingsWriteSize,
+                               static_cast<uint16_t>(profile * kProfileStride));
   });
 }
 
@@ -236,7 +245,9 @@ int MouseCore::MacroCount() const {
   return folder.empty() ? 0 : static_cast<int>(ReadMacroList(folder / "macro.config").size());
 }
 
-UsedMacroList MouseCore::CollectUsedMacros() { return UsedMacros(keys_, slots_, MacroCount()); }
+UsedMacroList MouseCore::CollectUsedMacros() {
+  return UsedMacros(keys_, slots_, MacroCount());
+}
 
 int MouseCore::WriteKeyTable(int page, const std::vector<KeyListEntry>& keys) {
   CommandChannel& channel = core_.Channel();
@@ -263,8 +274,8 @@ int MouseCore::WriteKeyTable(int page, const std::vector<KeyListEntry>& keys) {
 int MouseCore::UploadMacros(const UsedMacroList& macros) {
   if (macros.empty()) return 0;
   const std::filesystem::path folder = UserFolder();
-  const std::vector<MacroEntry> entries = folder.empty() ? std::vector<MacroEntry>{}
-                                                         : ReadMacroList(folder / "macro.config");
+  const std::vector<MacroEntry> entries =
+      folder.empty() ? std::vector<MacroEntry>{} : ReadMacroList(folder / "macro.config");
   if (entries.empty()) return 0;
   CommandChannel& channel = core_.Channel();
   if (!channel.IsConnected()) return -1;
@@ -277,8 +288,9 @@ int MouseCore::UploadMacros(const UsedMacroList& macros) {
   std::vector<size_t> counts;
   for (int index : macros) {
     const bool known = index >= 0 && static_cast<size_t>(index) < entries.size();
-    tables.push_back(known ? ReadEventFile(FileForId(folder, entries[static_cast<size_t>(index)].guid, ".mac"))
-                           : std::vector<MacroEvent>{});
+    tables.push_back(known
+                         ? ReadEventFile(FileForId(folder, entries[static_cast<size_t>(index)].guid, ".mac"))
+                         : std::vector<MacroEvent>{});
     counts.push_back(tables.back().size());
   }
   const size_t size = ImageSize(counts);
@@ -286,8 +298,8 @@ int MouseCore::UploadMacros(const UsedMacroList& macros) {
   if (size > capacity) return static_cast<int>((size - capacity) / 4 + 1);
   const std::optional<std::vector<uint8_t>> image = BuildTableImage(tables);
   if (!image) return -1;
-  const int result =
-      WriteBracketed([&] { return channel.WriteMacroImage(image->data(), static_cast<uint16_t>(image->size())); });
+  const int result = WriteBracketed(
+      [&] { return channel.WriteMacroImage(image->data(), static_cast<uint16_t>(image->size())); });
   return result == kResultOk ? 0 : -1;
 }
 
@@ -356,15 +368,17 @@ bool MouseCore::AttachCompanion(const std::string& path, bool receiver, CodeSink
   if (!opened) return false;
   const bool cable = !receiver;
   listener = std::make_unique<CompanionListener>(
-      collection, [sink = std::move(sink), cable](uint16_t code) { if (sink) sink(code, cable); }, kListenerExit);
+      collection,
+      [sink = std::move(sink), cable](uint16_t code) {
+        if (sink) sink(code, cable);
+      },
+      kListenerExit);
   return listener->Start();
 }
 
 void MouseCore::DetachCompanion() {
   CommandChannel& companion = core_.Companion();
-  auto gone = [](const HidCollection& c) {
-    return c.IsOpen() && !hid::PathPresent(c.roots(), c.path());
-  };
+  auto gone = [](const HidCollection& c) { return c.IsOpen() && !hid::PathPresent(c.roots(), c.path()); };
   bool cableGone = gone(companion.cable);
   bool receiverGone = gone(companion.receiver);
   if (!cableGone && !receiverGone) cableGone = receiverGone = true;

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <cerrno>
 
 #include "common/messages.h"
 #include "ui/controls.h"
@@ -18,9 +19,13 @@ constexpr unsigned kReadBackDelayMs = 50;
 constexpr const char* kActiveThumb = "Control/SliderBar1_Thumb.png";
 constexpr const char* kThumb = "Control/SliderBar2_Thumb.png";
 
-QString Numbered(const char* prefix, int n) { return QString::fromLatin1(prefix) + QString::number(n); }
+QString Numbered(const char* prefix, int n) {
+  return QString::fromLatin1(prefix) + QString::number(n);
+}
 
-bool ValidStage(int stage) { return stage >= 0 && stage < kStageCount; }
+bool ValidStage(int stage) {
+  return stage >= 0 && stage < kStageCount;
+}
 
 }  // namespace
 
@@ -29,7 +34,9 @@ CMorvanixMouseDevice::CMorvanixMouseDevice() : CMorvanixMouseDevice(DeviceCoreOp
 CMorvanixMouseDevice::CMorvanixMouseDevice(const DeviceCoreOptions& options)
     : CMorvanixUSBDevice(options), mouse_(Core()) {}
 
-CMorvanixMouseDevice::~CMorvanixMouseDevice() { mouse_.StopListeners(); }
+CMorvanixMouseDevice::~CMorvanixMouseDevice() {
+  mouse_.StopListeners();
+}
 
 // ---- controls
 
@@ -55,15 +62,17 @@ namespace {
 // The page's dark look for the controls the skin cannot colour: the
 // sliders' groove and thumb, the edits' field.
 void StyleSlider(CSliderUI* slider, bool accent) {
-  slider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal{height:4px;background:#2A303B;border-radius:2px}"
-                                       "QSlider::sub-page:horizontal{background:%1;border-radius:2px}"
-                                       "QSlider::handle:horizontal{width:12px;margin:-5px 0;border-radius:6px;"
-                                       "background:%1}")
-                            .arg(QLatin1String(accent ? "#FF5A1F" : "#6C7585")));
+  slider->setStyleSheet(
+      QStringLiteral("QSlider::groove:horizontal{height:4px;background:#2A303B;border-radius:2px}"
+                     "QSlider::sub-page:horizontal{background:%1;border-radius:2px}"
+                     "QSlider::handle:horizontal{width:12px;margin:-5px 0;border-radius:6px;"
+                     "background:%1}")
+          .arg(QLatin1String(accent ? "#FF5A1F" : "#6C7585")));
 }
 
 void StyleEdit(CEditUI* edit) {
-  edit->setStyleSheet(QStringLiteral("QLineEdit{background:#222731;color:#F1F3F7;border:none;padding:0 4px}"));
+  edit->setStyleSheet(
+      QStringLiteral("QLineEdit{background:#222731;color:#F1F3F7;border:none;padding:0 4px}"));
 }
 
 }  // namespace
@@ -81,8 +90,9 @@ void CMorvanixMouseDevice::StyleControls() {
     if (c.slider) StyleThumb(c.slider, i == mouse_.GetActiveStage());
     if (c.edit) StyleEdit(c.edit);
   }
-  for (CSliderUI* slider : {Lookup(pointerSpeed_, "pointer_speed_slider"), Lookup(scrollSpeed_, "scroll_speed_slider"),
-                            Lookup(doubleClick_, "double_click_slider")})
+  for (CSliderUI* slider :
+       {Lookup(pointerSpeed_, "pointer_speed_slider"), Lookup(scrollSpeed_, "scroll_speed_slider"),
+        Lookup(doubleClick_, "double_click_slider")})
     if (slider) StyleSlider(slider, false);
 }
 
@@ -170,13 +180,15 @@ uint32_t CMorvanixMouseDevice::GetStageColour(int stage) {
 
 void CMorvanixMouseDevice::SetStageColour(int stage, uint32_t rgb) {
   if (!ValidStage(stage)) return;
-  if (CControlUI* colour = Stage(stage).colour) colour->SetBkColor(QColor::fromRgb(0xFF000000u | (rgb & 0xFFFFFFu)));
+  if (CControlUI* colour = Stage(stage).colour)
+    colour->SetBkColor(QColor::fromRgb(0xFF000000u | (rgb & 0xFFFFFFu)));
 }
 
 void CMorvanixMouseDevice::SetPollingRate(int code) {
   if (code < 0 || code > 4) code = 0;
   for (int k = 0; k < 5; ++k)
-    if (COptionUI* option = Lookup(pollingOptions_[static_cast<size_t>(k)], Numbered("polling_rate_option_", k)))
+    if (COptionUI* option =
+            Lookup(pollingOptions_[static_cast<size_t>(k)], Numbered("polling_rate_option_", k)))
       option->Selected(k == code);
 }
 
@@ -242,13 +254,16 @@ bool CMorvanixMouseDevice::AttachCompanion(const InterfaceEntry& entry, int* err
   // The listener runs on its own thread: its codes come to the UI thread
   // queued on this page, and are dropped if the page is gone by then.
   const bool opened = mouse_.AttachCompanion(entry.devicePath, receiver, [this](uint16_t code, bool cable) {
-    QMetaObject::invokeMethod(this, [this, code, cable] { OnCompanionCode(code, cable); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, code, cable] { OnCompanionCode(code, cable); }, Qt::QueuedConnection);
   });
-  if (error) *error = opened ? 0 : -1;
+  if (error) *error = opened ? 0 : errno;
   return opened;
 }
 
-void CMorvanixMouseDevice::DetachCompanion() { mouse_.DetachCompanion(); }
+void CMorvanixMouseDevice::DetachCompanion() {
+  mouse_.DetachCompanion();
+}
 
 void CMorvanixMouseDevice::StopWorkers() {
   CMorvanixUSBDevice::StopWorkers();
@@ -260,7 +275,8 @@ void CMorvanixMouseDevice::OnCompanionCode(uint16_t code, bool cable) {
   switch (what.kind) {
     case CompanionKind::kSettingsChanged:
       if (CControlUI* entry = GetOptionEntry())
-        if (CPaintManagerUI* manager = entry->GetManager()) manager->SetTimer(entry, kTimerReadBack, kReadBackDelayMs);
+        if (CPaintManagerUI* manager = entry->GetManager())
+          manager->SetTimer(entry, kTimerReadBack, kReadBackDelayMs);
       break;
     case CompanionKind::kProfileSwitched:
     case CompanionKind::kStageSwitched:
@@ -279,7 +295,8 @@ void CMorvanixMouseDevice::InitDevicePanel() {
   logo_ = CPaintManagerUI::FindSubControlByName(this, "logo");
   infoLabel_ = CPaintManagerUI::FindSubControlByName(this, "device_tishi_info");
   LoadNameLists();
-  if (auto* options = dynamic_cast<CTabLayoutUI*>(CPaintManagerUI::FindSubControlByName(this, "mouse_option_layout")))
+  if (auto* options =
+          dynamic_cast<CTabLayoutUI*>(CPaintManagerUI::FindSubControlByName(this, "mouse_option_layout")))
     options->SelectItem(0);
   ApplySliderRanges();
   StyleControls();
@@ -308,12 +325,13 @@ int CMorvanixMouseDevice::ReadOnboardState() {
 int CMorvanixMouseDevice::PollPowerStatus() {
   const int result = mouse_.PollPowerStatus(IsPowerPollingSuspended());
   if (result != kResultOk) return 0;
-  if (WindowImplBase* window = GetMainWindow())
-    window->SendMessage(kMsgPowerReport, mouse_.Power()[4], 0);
+  if (WindowImplBase* window = GetMainWindow()) window->SendMessage(kMsgPowerReport, mouse_.Power()[4], 0);
   return 1;
 }
 
-int CMorvanixMouseDevice::IsLinked() { return mouse_.IsLinked(); }
+int CMorvanixMouseDevice::IsLinked() {
+  return mouse_.IsLinked();
+}
 
 int CMorvanixMouseDevice::ReloadProfile() {
   mouse_.ReloadProfile();
@@ -338,7 +356,9 @@ int CMorvanixMouseDevice::RefreshPanel() {
   return 1;
 }
 
-int CMorvanixMouseDevice::RepairMacroKeys() { return mouse_.RepairMacroKeys() ? 1 : 0; }
+int CMorvanixMouseDevice::RepairMacroKeys() {
+  return mouse_.RepairMacroKeys() ? 1 : 0;
+}
 
 int CMorvanixMouseDevice::LoadFactoryProfile() {
   mouse_.LoadFactoryProfile();
@@ -346,17 +366,24 @@ int CMorvanixMouseDevice::LoadFactoryProfile() {
   return 1;
 }
 
-UsedMacroList CMorvanixMouseDevice::CollectUsedMacros() { return mouse_.CollectUsedMacros(); }
+UsedMacroList CMorvanixMouseDevice::CollectUsedMacros() {
+  return mouse_.CollectUsedMacros();
+}
 
 int CMorvanixMouseDevice::WriteKeyTable(int page, std::vector<KeyListEntry> keys) {
   return mouse_.WriteKeyTable(page, keys);
 }
 
-int CMorvanixMouseDevice::WriteProfileKeys(int page) { return mouse_.WriteProfileKeys(page); }
+int CMorvanixMouseDevice::WriteProfileKeys(int page) {
+  return mouse_.WriteProfileKeys(page);
+}
 
-int CMorvanixMouseDevice::UploadMacros(UsedMacroList macros) { return mouse_.UploadMacros(macros); }
+int CMorvanixMouseDevice::UploadMacros(UsedMacroList macros) {
+  return mouse_.UploadMacros(macros);
+}
 
-int CMorvanixMouseDevice::WriteSettings(int profile, int byte0, int byte59, int screenWidth, int screenHeight) {
+int CMorvanixMouseDevice::WriteSettings(int profile, int byte0, int byte59, int screenWidth,
+                                        int screenHeight) {
   return mouse_.WriteSettings(profile, byte0, byte59, screenWidth, screenHeight);
 }
 
@@ -379,7 +406,9 @@ QString CMorvanixMouseDevice::GetDeviceInfoText() {
   return QString::fromStdString(mouse_.Profile().GetProfilePath().string());
 }
 
-int CMorvanixMouseDevice::SaveProfile() { return mouse_.SaveProfile() ? 1 : 0; }
+int CMorvanixMouseDevice::SaveProfile() {
+  return mouse_.SaveProfile() ? 1 : 0;
+}
 
 void CMorvanixMouseDevice::SetPanelKind(int32_t kind) {
   CMorvanixUSBDevice::SetPanelKind(kind);

@@ -73,7 +73,9 @@ StageRecord MakeStageRecord(const DpiStage& stage) {
           stage.blue};
 }
 
-uint8_t ClampLevel(int level) { return static_cast<uint8_t>(std::clamp(level, 0, 4)); }
+uint8_t ClampLevel(int level) {
+  return static_cast<uint8_t>(std::clamp(level, 0, 4));
+}
 
 uint8_t EffectCodeFor(uint8_t mode, const std::vector<uint8_t>& effectCodes) {
   const size_t index = mode >= 10 ? 0 : mode;

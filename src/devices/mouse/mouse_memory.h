@@ -43,7 +43,9 @@ int PositionToDpi(const DeviceInfoBlock& info, int position);
 // range 0..highest position; never divides by a DPI step of 0.
 int DpiToPosition(const DeviceInfoBlock& info, int dpi);
 // The highest DPI the slider reaches.
-inline int HighestDpi(const DeviceInfoBlock& info) { return PositionToDpi(info, info.HighestPosition()); }
+inline int HighestDpi(const DeviceInfoBlock& info) {
+  return PositionToDpi(info, info.HighestPosition());
+}
 
 // ---- keys
 
@@ -78,8 +80,8 @@ uint8_t ClampLevel(int level);
 
 // What one settings record is made of.
 struct SettingsSource {
-  std::vector<DpiStage> stages;     // only the first five count
-  MouseSystemSettings system;       // the report rate goes to byte 11
+  std::vector<DpiStage> stages;  // only the first five count
+  MouseSystemSettings system;    // the report rate goes to byte 11
   int activeStage = 0;
   LightRecord light;
   std::vector<CorrectionEntry> corrections;
