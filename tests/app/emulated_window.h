@@ -30,6 +30,8 @@ class EmulatedWindowTest : public testing::Test {
     setenv("KORVATH_SYSFS_ROOT", emulator.SysfsRoot().c_str(), 1);
     setenv("KORVATH_DEV_ROOT", emulator.DevRoot().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (emulator.Root() / "config").c_str(), 1);
+    // The devices load and save their profiles in the user data folder.
+    setenv("XDG_DATA_HOME", (emulator.Root() / "data").c_str(), 1);
     CResourceManager::GetInstance().SetSkinPath(QString(getenv("KORVATH_DATA_DIR")) + "/skin");
     ASSERT_TRUE(CResourceManager::GetInstance().LoadResource("res.xml"));
     WatcherOptions options;

@@ -63,7 +63,11 @@ TEST_F(MainWindowHub, ARequestOverTheSessionBusReachesTheWindow) {
 
 TEST_F(MainWindowHub, AGameEffectGivesWayToTheUsersEffect) {
   ASSERT_TRUE(emulator.Plug(emu::Product::kMouse));
-  ASSERT_TRUE(WaitFor([&] { return strip->EntryAt(0)->IsShown() && strip->SelectedDevice(); }));
+  // Past the connect-time read (its closing 0x02), which loads the mouse's
+  // profile and with it the light record.
+  ASSERT_TRUE(WaitFor([&] {
+    return strip->EntryAt(0)->IsShown() && strip->SelectedDevice() && emulator.Memory(emu::Model::kMouse).endCount > 0;
+  }));
   CMorvanixUSBDevice* mouse = strip->SelectedDevice();
   LightRecord user = mouse->Core().GetLightRecord();
   user.mode = 3;
