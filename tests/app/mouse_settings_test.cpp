@@ -7,16 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <fstream>
 
 #include "app/device_option.h"
-#include "app/main_wnd.h"
+#include "app/emulated_window.h"
 #include "devices/frame_log.h"
 #include "devices/mouse/mouse_device.h"
 #include "emulator/emulator.h"
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
-#include "support/scratch.h"
 #include "ui/controls.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
@@ -29,51 +28,29 @@ using emu::Model;
 using emu::Product;
 using test::LoggedFrame;
 
-class MouseSettingsTest : public testing::Test {
+class MouseSettingsTest : public test::EmulatedWindowTest {
  protected:
   void SetUp() override {
+    EmulatedWindowTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(emulator.SetLogFile(emulator.Root() / "frames.jsonl"));
+    log_ = std::make_unique<test::FrameLog>(emulator.Root() / "frames.jsonl");
     // The selected profile of the mouse's profile list is where changes are saved.
-    folder_ = data_.path() / "Tarnwell Korvath Q7" / "mouse";
-    data_.Write("Tarnwell Korvath Q7/mouse/ProfileList.ini",
-                R"({"profilelist":[{"profilename":"Road","profileUUID":"road","profileislink":0,)"
-                R"("profilelinkmame":""}],"profileselect":0})");
-    ASSERT_TRUE(emulator_.Start()) << emulator_.Error();
-    ASSERT_TRUE(emulator_.SetLogFile(emulator_.Root() / "frames.jsonl"));
-    log_ = std::make_unique<test::FrameLog>(emulator_.Root() / "frames.jsonl");
-    sysfs_ = std::make_unique<test::ScopedEnv>("KORVATH_SYSFS_ROOT", emulator_.SysfsRoot().string());
-    dev_ = std::make_unique<test::ScopedEnv>("KORVATH_DEV_ROOT", emulator_.DevRoot().string());
-    CResourceManager::GetInstance().SetSkinPath(QString(getenv("KORVATH_DATA_DIR")) + "/skin");
-    ASSERT_TRUE(CResourceManager::GetInstance().LoadResource("res.xml"));
-    WatcherOptions options;
-    options.pollInterval = 5ms;
-    options.settleTime = 200ms;
-    options.roots = {emulator_.SysfsRoot().string(), emulator_.DevRoot().string()};
-    window_ = std::make_unique<CMainWnd>();
-    window_->SetWatcherOptions(options);
-    ASSERT_TRUE(window_->Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(1000, 640)));
-    driver_ = std::make_unique<UiDriver>(window_.get());
-    mouse_ = dynamic_cast<CMorvanixMouseDevice*>(window_->GetStrip()->Mice().at(0));
+    folder_ = emulator.Root() / "data" / "Tarnwell Korvath Q7" / "mouse";
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "ProfileList.ini")
+        << R"({"profilelist":[{"profilename":"Road","profileUUID":"road","profileislink":0,)"
+        << R"("profilelinkmame":""}],"profileselect":0})";
+    driver_ = std::make_unique<UiDriver>(window.get());
+    mouse_ = dynamic_cast<CMorvanixMouseDevice*>(strip->Mice().at(0));
     ASSERT_NE(mouse_, nullptr);
   }
-  void TearDown() override {
-    window_.reset();
-    emulator_.Stop();
-  }
 
-  bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      if (clock.elapsed() > ms) return false;
-      UiDriver::ProcessEvents(5);
-    }
-    return true;
-  }
   // Plugs the mouse and waits until the page shows what it read.
   void PlugAndWaitForThePage(Product product) {
-    ASSERT_TRUE(emulator_.Plug(product));
+    ASSERT_TRUE(emulator.Plug(product));
     ASSERT_TRUE(WaitFor([&] {
-      return window_->GetStrip()->SelectedDevice() == mouse_ && mouse_->Mouse().Info().DpiStep() == 100 &&
+      return window->GetStrip()->SelectedDevice() == mouse_ && mouse_->Mouse().Info().DpiStep() == 100 &&
              Slider("DPI_slider_2")->GetMaxValue() == 148 && mouse_->GetStageList().size() == 5;
     }));
     // The companion listener is up, so device-side notifications are heard.
@@ -97,18 +74,12 @@ class MouseSettingsTest : public testing::Test {
         json::Element(json::Member(json::Member(Saved(), "DPIStages"), "StageDPIs"), stage), "StageDPIX")));
   }
   std::vector<uint8_t> Record() {
-    const emu::MemoryImage m = emulator_.Memory(Model::kMouse);
+    const emu::MemoryImage m = emulator.Memory(Model::kMouse);
     return std::vector<uint8_t>(m.settings.begin(), m.settings.begin() + 66);
   }
 
-  test::ScratchDir data_;
-  test::ScopedEnv xdgData_{"XDG_DATA_HOME", data_.path().string()};
-  test::ScopedEnv xdgConfig_{"XDG_CONFIG_HOME", (data_.path() / "config").string()};
   std::filesystem::path folder_;
-  emu::Emulator emulator_;
   std::unique_ptr<test::FrameLog> log_;
-  std::unique_ptr<test::ScopedEnv> sysfs_, dev_;
-  std::unique_ptr<CMainWnd> window_;
   std::unique_ptr<UiDriver> driver_;
   CMorvanixMouseDevice* mouse_ = nullptr;
 };
@@ -138,7 +109,7 @@ TEST_F(MouseSettingsTest, TheRoadOfOneChangeByCable) {
 
   EXPECT_EQ(SavedStageX(2), 49);
   EXPECT_EQ(Edit("DPI_edit_2")->GetText(), "5200");
-  EXPECT_TRUE(emulator_.Violations().empty());
+  EXPECT_TRUE(emulator.Violations().empty());
 }
 
 TEST_F(MouseSettingsTest, TheRoadOfOneChangeThroughTheReceiver) {
@@ -241,7 +212,7 @@ TEST_F(MouseSettingsTest, PointerAndWheelStayInTheProfile) {
 TEST_F(MouseSettingsTest, TheMousesOwnButtonsShowOnThePage) {
   PlugAndWaitForThePage(Product::kMouse);
   // The DPI button: stage 4 becomes active on the page.
-  ASSERT_TRUE(emulator_.SwitchMouseStage(4));
+  ASSERT_TRUE(emulator.SwitchMouseStage(4));
   ASSERT_TRUE(WaitFor([&] { return Option("DPI_select_check_4")->IsSelected(); }));
   EXPECT_FALSE(Option("DPI_select_check_1")->IsSelected());
   EXPECT_EQ(Slider("DPI_slider_4")->property("thumbimage").toString(), "Control/SliderBar1_Thumb.png");
@@ -251,9 +222,9 @@ TEST_F(MouseSettingsTest, TheMousesOwnButtonsShowOnThePage) {
   EXPECT_EQ(Record()[12], 4);
 
   // The mouse changed its settings: they are read back into the page.
-  emulator_.EditMemory(Model::kMouse, [](emu::MemoryImage& m) { m.settings[12] = 2; });
+  emulator.EditMemory(Model::kMouse, [](emu::MemoryImage& m) { m.settings[12] = 2; });
   log_->Mark();
-  ASSERT_TRUE(emulator_.ReportMouseSettingsChanged());
+  ASSERT_TRUE(emulator.ReportMouseSettingsChanged());
   ASSERT_TRUE(WaitFor([&] { return Option("DPI_select_check_2")->IsSelected(); }));
   std::vector<int> reads;
   for (const LoggedFrame& f : SettingsFrames("mouse"))
@@ -264,8 +235,8 @@ TEST_F(MouseSettingsTest, TheMousesOwnButtonsShowOnThePage) {
 
 TEST_F(MouseSettingsTest, WithoutASelectedMouseNothingHappens) {
   PlugAndWaitForThePage(Product::kMouse);
-  ASSERT_TRUE(emulator_.Unplug(Product::kMouse));
-  ASSERT_TRUE(WaitFor([&] { return window_->GetStrip()->SelectedDevice() == nullptr; }));
+  ASSERT_TRUE(emulator.Unplug(Product::kMouse));
+  ASSERT_TRUE(WaitFor([&] { return window->GetStrip()->SelectedDevice() == nullptr; }));
   const int before = SavedStageX(2);
   log_->Mark();
   ASSERT_TRUE(driver_->SetSliderValue("DPI_slider_2", before + 10));
@@ -280,11 +251,12 @@ TEST_F(MouseSettingsTest, Screenshot) {
     GTEST_SKIP() << "set KORVATH_SKIN_SHOTS=<folder> for pictures of the mouse's settings";
   QDir().mkpath(folder);
   PlugAndWaitForThePage(Product::kMouse);
-  window_->show();
+  window->show();
+  window->resize(1000, 640);
   for (int mode : {5, 4}) {
     mouse_->SetFunctionMode(mode);
     UiDriver::ProcessEvents(50);
-    EXPECT_TRUE(window_->grab().save(folder + QString("/mouse_settings_%1.png").arg(mode)));
+    EXPECT_TRUE(window->grab().save(folder + QString("/mouse_settings_%1.png").arg(mode)));
   }
 }
 
