@@ -92,15 +92,8 @@ TEST_F(MouseSettingsTest, TheRoadOfOneChangeByCable) {
   log_->Mark();
   ASSERT_TRUE(driver_->SetSliderValue("DPI_slider_2", 49));
   const std::vector<LoggedFrame> frames = SettingsFrames("mouse");
-  ASSERT_EQ(frames.size(), 4u);
-  EXPECT_EQ(frames[0].command, 0x01);
-  EXPECT_EQ(frames[1].command, 0x06);
-  EXPECT_EQ(frames[1].offset, 0);
-  EXPECT_EQ(frames[1].length, 56);
-  EXPECT_EQ(frames[2].command, 0x06);
-  EXPECT_EQ(frames[2].offset, 56);
-  EXPECT_EQ(frames[2].length, 10);
-  EXPECT_EQ(frames[3].command, 0x02);
+  ASSERT_EQ(test::Shapes(frames),
+            (std::vector<test::FrameShape>{{0x01, 0, 0}, {0x06, 0, 56}, {0x06, 56, 10}, {0x02, 0, 0}}));
   std::vector<uint8_t> record = frames[1].payload;
   record.insert(record.end(), frames[2].payload.begin(), frames[2].payload.end());
   EXPECT_EQ(record, Record()) << "the mouse holds the record sent";

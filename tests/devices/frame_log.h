@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace korvath::test {
@@ -20,6 +21,14 @@ struct LoggedFrame {
   uint16_t offset = 0;
   std::vector<uint8_t> payload;  // `length` bytes from byte 8 (what a write carries)
 };
+
+// (command, offset, length) of each frame: a whole sequence compares in one go.
+using FrameShape = std::tuple<int, int, int>;
+inline std::vector<FrameShape> Shapes(const std::vector<LoggedFrame>& frames) {
+  std::vector<FrameShape> shapes;
+  for (const LoggedFrame& f : frames) shapes.emplace_back(f.command, f.offset, f.length);
+  return shapes;
+}
 
 class FrameLog {
  public:

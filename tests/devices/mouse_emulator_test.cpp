@@ -181,15 +181,8 @@ TEST_F(MouseOnEmulator, SettingsWriteIsOneBracketedRecordByCable) {
   ASSERT_EQ(mouse_->WriteSettings(0, 0, 1, 1920, 1080), kResultOk);
 
   const std::vector<LoggedFrame> frames = log_->Frames("mouse");
-  ASSERT_EQ(frames.size(), 4u);
-  EXPECT_EQ(frames[0].command, 0x01);
-  EXPECT_EQ(frames[1].command, 0x06);
-  EXPECT_EQ(frames[1].offset, 0);
-  EXPECT_EQ(frames[1].length, 56);
-  EXPECT_EQ(frames[2].command, 0x06);
-  EXPECT_EQ(frames[2].offset, 56);
-  EXPECT_EQ(frames[2].length, 10);
-  EXPECT_EQ(frames[3].command, 0x02);
+  ASSERT_EQ(test::Shapes(frames),
+            (std::vector<test::FrameShape>{{0x01, 0, 0}, {0x06, 0, 56}, {0x06, 56, 10}, {0x02, 0, 0}}));
   const MouseSettingsBlock block = mouse_->BuildSettings(0, 1, 1920, 1080);
   const std::vector<uint8_t> written(block.begin(), block.begin() + 66);
   EXPECT_EQ(Payload(frames, 0x06), written);

@@ -74,6 +74,14 @@ int MouseCore::ReadDevice() {
   return kResultOk;
 }
 
+int MouseCore::RefreshInfoLocked() {
+  if (!LinkCheck()) return kResultNoReply;
+  DeviceInfoBlock info;
+  const int result = core_.Channel().ReadDeviceInfo(info.bytes.data());
+  if (result == kResultOk) info_ = info;
+  return result;
+}
+
 int MouseCore::ReadTableLocked() {
   CommandChannel& channel = core_.Channel();
   const unsigned size = 3u * static_cast<unsigned>(info_.KeySlotCount());
@@ -254,11 +262,8 @@ int MouseCore::WriteKeyTable(int page, const std::vector<KeyListEntry>& keys) {
   if (page != 0) return kResultBadRequest;
   if (!channel.IsConnected()) return kResultNoReply;
   std::lock_guard<std::recursive_mutex> command(channel.commandLock);
-  if (!LinkCheck()) return kResultNoReply;
-  DeviceInfoBlock info;
-  int result = channel.ReadDeviceInfo(info.bytes.data());
+  int result = RefreshInfoLocked();
   if (result != kResultOk) return result;
-  info_ = info;
   // Only a table read from this mouse on this connection may go back to it:
   // anything else would overwrite its slots with stale or empty codes.
   if (table_.empty() || tablePath_ != CurrentPath() || table_.size() != 3u * info_.KeySlotCount()) {
@@ -280,10 +285,7 @@ int MouseCore::UploadMacros(const UsedMacroList& macros) {
   CommandChannel& channel = core_.Channel();
   if (!channel.IsConnected()) return -1;
   std::lock_guard<std::recursive_mutex> command(channel.commandLock);
-  if (!LinkCheck()) return -1;
-  DeviceInfoBlock info;
-  if (channel.ReadDeviceInfo(info.bytes.data()) != kResultOk) return -1;
-  info_ = info;
+  if (RefreshInfoLocked() != kResultOk) return -1;
   std::vector<std::vector<MacroEvent>> tables;
   std::vector<size_t> counts;
   for (int index : macros) {
@@ -317,11 +319,8 @@ int MouseCore::UploadShootTables() {
   }
   // 0x17 takes no lock of its own: the whole sequence runs under ours.
   std::lock_guard<std::recursive_mutex> command(channel.commandLock);
-  if (!LinkCheck()) return kResultNoReply;
-  DeviceInfoBlock info;
-  int result = channel.ReadDeviceInfo(info.bytes.data());
+  const int result = RefreshInfoLocked();
   if (result != kResultOk) return result;
-  info_ = info;
   return WriteBracketed(
       [&] { return channel.WriteShootImage(image->data(), static_cast<uint16_t>(image->size())); });
 }

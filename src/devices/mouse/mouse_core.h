@@ -167,6 +167,8 @@ class MouseCore {
   // Link check, 0x01, link check, `write`, link check, 0x02; stops at the
   // first failure and returns it (0 for a failed link check). Under commandLock.
   int WriteBracketed(const std::function<int()>& write);
+  // Link check, then 0x03 into the kept information block; under commandLock.
+  int RefreshInfoLocked();
   // Reads the key table (0x07) into table_ and rebuilds the map; under commandLock.
   int ReadTableLocked();
   int MacroCount() const;
