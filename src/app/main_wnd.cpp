@@ -180,11 +180,31 @@ void CMainWnd::Notify(TNotifyUI& msg) {
       OnTimer(static_cast<unsigned>(msg.wParam), msg.pSender);
   } else if (msg.sType == notify::kClick) {
     OnClick(msg.pSender);
+  } else if (msg.sType == notify::kSelectChanged) {
+    OnFeatureTab(msg.pSender);
   }
   // The mouse's settings controls (DPI stages, report rate, pointer and
   // wheel) act on the selected device; see panels/mouse_settings.h.
   if (strip_) CMouseSettingsHandler::Handle(msg, strip_->SelectedDevice());
   WindowImplBase::Notify(msg);
+}
+
+void CMainWnd::OnFeatureTab(CControlUI* sender) {
+  // Feature tabs 1 to 8 in this order; the tab's number is the function
+  // mode its page asks of the device the tab belongs to.
+  static const char* const kTabs[] = {"deng_Op_tab",       "key_Op_tab",   "macro_Op_tab",     "system_Op_tab",
+                                      "cursor_Op_tab",     "6533_voice_Op_tab", "magic_Op_tab", "Virtual7.1_Op_tab"};
+  auto* option = dynamic_cast<COptionUI*>(sender);
+  if (!option || !option->IsSelected()) return;
+  for (int t = 0; t < 8; ++t) {
+    if (sender->GetName() != kTabs[t]) continue;
+    for (CControlUI* c = sender->GetParent(); c; c = c->GetParent())
+      if (auto* device = dynamic_cast<CMorvanixUSBDevice*>(c)) {
+        device->SetFunctionMode(t + 1);
+        return;
+      }
+    return;
+  }
 }
 
 void CMainWnd::OnTimer(unsigned id, CControlUI* sender) {

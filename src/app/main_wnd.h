@@ -98,6 +98,8 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   void OnWindowInit();
   void OnTimer(unsigned id, CControlUI* sender);
   void OnClick(CControlUI* sender);
+  // A feature tab of a device page: its function mode to that device.
+  void OnFeatureTab(CControlUI* sender);
   void BringToFront();
   void ToggleFromTray();
   void ShowTrayMenu();

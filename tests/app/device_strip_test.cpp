@@ -131,6 +131,24 @@ TEST_F(DeviceStripTest, PadAndHeadsetGetTheirPanelsOnArrivalAndKeepReceiverChunk
   EXPECT_FALSE(NoDeviceShown());
 }
 
+TEST_F(DeviceStripTest, FeatureTabsSwitchTheirDevicesPages) {
+  ASSERT_TRUE(emulator.Plug(Product::kMouse));
+  ASSERT_TRUE(WaitFor([&] { return strip->EntryAt(0)->IsShown(); }));
+  auto shown = [&](const char* name) {
+    CControlUI* c = CPaintManagerUI::FindSubControlByName(Mouse(), name);
+    return c && !c->GetWidget()->isHidden();
+  };
+  UiDriver driver(window.get());
+  ASSERT_TRUE(driver.Click("cursor_Op_tab"));
+  EXPECT_EQ(Mouse()->GetFunctionMode(), 5);
+  EXPECT_TRUE(shown("mouse_dpi_layout"));
+  ASSERT_TRUE(driver.Click("key_Op_tab"));
+  EXPECT_EQ(Mouse()->GetFunctionMode(), 2);
+  EXPECT_TRUE(shown("KeySetControlItem"));
+  EXPECT_FALSE(shown("mouse_dpi_layout"));
+  EXPECT_EQ(Keyboard()->GetFunctionMode(), 1) << "the keyboard's page keeps its own tab";
+}
+
 TEST_F(DeviceStripTest, ArrivalsAreHandledWhileSuspended) {
   // Dropping them would leave the strip out of step with the devices after resume.
   window->SendMessage(kMsgPowerBroadcast, kPowerSuspend, 0);

@@ -203,6 +203,28 @@ def indent(text, n):
     return "\n".join(pad + line if line else line for line in text.split("\n"))
 
 
+# The feature tabs of a page: option name, function mode (the main window
+# hands it to the device), title text id. Names repeat across pages; each
+# page's tabs are a group of their own.
+FEATURE_TABS = {
+    "mouse": [("deng_Op_tab", "page_lighting_title"), ("key_Op_tab", "page_keys_title"),
+              ("macro_Op_tab", "page_macro_title"), ("cursor_Op_tab", "page_dpi_title"),
+              ("system_Op_tab", "page_system_title")],
+    "keyboard": [("deng_Op_tab", "page_lighting_title"), ("key_Op_tab", "page_keys_title"),
+                 ("macro_Op_tab", "page_macro_title"), ("system_Op_tab", "page_system_title")],
+    "pad": [("deng_Op_tab", "page_lighting_title"), ("system_Op_tab", "page_charging_title")],
+    "headset": [("deng_Op_tab", "page_lighting_title"), ("6533_voice_Op_tab", "page_voice_title"),
+                ("magic_Op_tab", "page_magic_title"), ("Virtual7.1_Op_tab", "page_virtual_title")],
+}
+
+
+def feature_tabs(kind):
+    options = "\n".join('  <Option name="%s" width="60" height="26" group="feature_tabs_%s" textid="%s"%s %s/>'
+                        % (name, kind, text, ' selected="true"' if i == 0 else "", TOGGLE)
+                        for i, (name, text) in enumerate(FEATURE_TABS[kind]))
+    return '<HorizontalLayout name="feature_tabs" height="26" childpadding="4">\n%s\n  <Control/>\n</HorizontalLayout>' % options
+
+
 def feature_column(kind):
     """The right-hand (or lower) side of a page: the profile panel and the
     feature tab layouts that the feature tabs switch.
@@ -212,7 +234,8 @@ def feature_column(kind):
     key-function page 1; 7: key-function page 2; 3 and 8: function page 1;
     5: function page 2; 4: function page 3 on the mouse and keyboard, else
     key-function page 2)."""
-    profile = card("DeviceProfileItem", "page_profile_title", "page_profile_hint", tag="HorizontalLayout")
+    profile = card("DeviceProfileItem", "page_profile_title", "page_profile_hint", tag="HorizontalLayout",
+                   body=feature_tabs(kind))
     if kind == "mouse":
         kf = [card("LightControlItem", "page_lighting_title", "page_lighting_hint"),
               card("KeySetControlItem", "page_keys_title", "page_keys_hint"),
@@ -487,7 +510,7 @@ def mouse(out):
     profile, tabs = feature_column("mouse")
     pad_left, pad_top = 30, (PAGE_H - MOUSE_H) // 2
     side = ('<VerticalLayout name="mouse_feature_layout" inset="20,16,24,16" childpadding="12">\n'
-            + indent(profile.replace('name="DeviceProfileItem"', 'name="DeviceProfileItem" height="96"'), 2) + "\n"
+            + indent(profile.replace('name="DeviceProfileItem"', 'name="DeviceProfileItem" height="124"'), 2) + "\n"
             + indent(tabs, 2) + "\n"
             '  <Label name="device_tishi_info" height="18" font="8" textcolor="%s" align="left vcenter"/>\n'
             '</VerticalLayout>' % argb(TEXT3))
@@ -558,7 +581,7 @@ def mousepad(out):
     profile, tabs = feature_column("pad")
     pad_left, pad_top = 26, (PAGE_H - PAD_H) // 2 - 10
     side = ('<VerticalLayout name="mousepad_feature_layout" inset="16,16,24,16" childpadding="12">\n'
-            + indent(profile.replace('name="DeviceProfileItem"', 'name="DeviceProfileItem" height="96"'), 2) + "\n"
+            + indent(profile.replace('name="DeviceProfileItem"', 'name="DeviceProfileItem" height="124"'), 2) + "\n"
             + indent(tabs, 2) + "\n</VerticalLayout>")
     out.write("XML/DeviceXml/mousepaddevice.xml",
               page("MorvanixMousePadDevice", "mousepad_device_page", "mousepad_device_key_light", buttons,
@@ -625,7 +648,7 @@ def headset(out):
     profile, tabs = feature_column("headset")
     pad_left, pad_top = 36, (PAGE_H - HS_H) // 2
     side = ('<VerticalLayout name="hs6533_feature_layout" inset="20,16,24,16" childpadding="12">\n'
-            + indent(profile.replace('name="DeviceProfileItem"', 'name="DeviceProfileItem" height="96"'), 2) + "\n"
+            + indent(profile.replace('name="DeviceProfileItem"', 'name="DeviceProfileItem" height="124"'), 2) + "\n"
             + indent(tabs, 2) + "\n</VerticalLayout>")
     out.write("XML/DeviceXml/hs6533device.xml",
               page("MorvanixHS6533Device", "hs6533_device_page", "hs6533_device_key_light", buttons,
