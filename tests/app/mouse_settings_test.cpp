@@ -53,8 +53,12 @@ class MouseSettingsTest : public test::EmulatedWindowTest {
       return window->GetStrip()->SelectedDevice() == mouse_ && mouse_->Mouse().Info().DpiStep() == 100 &&
              Slider("DPI_slider_2")->GetMaxValue() == 148 && mouse_->GetStageList().size() == 5;
     }));
-    // The companion listener is up, so device-side notifications are heard.
-    ASSERT_TRUE(WaitFor([&] { return mouse_->Mouse().IsListening(product == Product::kMouseReceiver); }));
+    // The companion listener is up and the emulator has taken its connection
+    // (command and companion: two), so device-side notifications are heard:
+    // a report sent before the emulator accepts a connection never reaches it.
+    ASSERT_TRUE(WaitFor([&] {
+      return mouse_->Mouse().IsListening(product == Product::kMouseReceiver) && emulator.Stats(product).connections >= 2;
+    }));
   }
   CSliderUI* Slider(const char* name) { return driver_->FindAs<CSliderUI>(name); }
   CEditUI* Edit(const char* name) { return driver_->FindAs<CEditUI>(name); }

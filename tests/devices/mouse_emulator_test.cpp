@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "devices/frame_log.h"
 #include "devices/mouse/mouse_core.h"
@@ -110,6 +111,14 @@ class MouseOnEmulator : public testing::Test {
     for (const auto& p : paths)
       if (p.find(token) != std::string::npos && p.find(collection) != std::string::npos) return p;
     return {};
+  }
+  // Waits (bounded) until the emulator has accepted `count` connections of `product`.
+  bool AcceptedConnections(Product product, int count) {
+    for (int waited = 0; waited < 10000; waited += 5) {
+      if (emulator_.Stats(product).connections >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
   void AttachCable() {
     ASSERT_TRUE(emulator_.Plug(Product::kMouse));
@@ -507,6 +516,9 @@ TEST_F(MouseOnEmulator, ListenersHearTheMouseAndStopPromptly) {
   ASSERT_TRUE(mouse_->AttachCompanion(PathOf(0x221C, "&col03#"), false,
                                       [&](uint16_t code, bool cable) { inbox.Put(code, cable); }));
   EXPECT_TRUE(mouse_->IsListening(false));
+  // A report sent before the emulator accepts a connection never reaches it:
+  // wait for both of the mouse's connections (command and companion).
+  ASSERT_TRUE(AcceptedConnections(Product::kMouse, 2));
   ASSERT_TRUE(emulator_.SwitchMouseStage(3));
   auto got = inbox.Take();
   ASSERT_TRUE(got);
@@ -520,6 +532,7 @@ TEST_F(MouseOnEmulator, ListenersHearTheMouseAndStopPromptly) {
   ASSERT_TRUE(emulator_.Plug(Product::kMouseReceiver));
   ASSERT_TRUE(mouse_->AttachCompanion(PathOf(0x221D, "&col03#"), true,
                                       [&](uint16_t code, bool cable) { inbox.Put(code, cable); }));
+  ASSERT_TRUE(AcceptedConnections(Product::kMouseReceiver, 1));
   ASSERT_TRUE(emulator_.Notify(Product::kMouseReceiver, 0x0401));
   got = inbox.Take();
   ASSERT_TRUE(got);
