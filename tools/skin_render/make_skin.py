@@ -207,19 +207,18 @@ def indent(text, n):
 # hands it to the device), title text id. Names repeat across pages; each
 # page's tabs are a group of their own.
 FEATURE_TABS = {
-    "mouse": [("deng_Op_tab", "page_lighting_title"), ("key_Op_tab", "page_keys_title"),
-              ("macro_Op_tab", "page_macro_title"), ("cursor_Op_tab", "page_dpi_title"),
-              ("system_Op_tab", "page_system_title")],
-    "keyboard": [("deng_Op_tab", "page_lighting_title"), ("key_Op_tab", "page_keys_title"),
-                 ("macro_Op_tab", "page_macro_title"), ("system_Op_tab", "page_system_title")],
-    "pad": [("deng_Op_tab", "page_lighting_title"), ("system_Op_tab", "page_charging_title")],
-    "headset": [("deng_Op_tab", "page_lighting_title"), ("6533_voice_Op_tab", "page_voice_title"),
-                ("magic_Op_tab", "page_magic_title"), ("Virtual7.1_Op_tab", "page_virtual_title")],
+    "mouse": [("deng_Op_tab", "tab_lighting"), ("key_Op_tab", "tab_keys"), ("macro_Op_tab", "tab_macros"),
+              ("cursor_Op_tab", "tab_dpi"), ("system_Op_tab", "tab_system")],
+    "keyboard": [("deng_Op_tab", "tab_lighting"), ("key_Op_tab", "tab_keys"), ("macro_Op_tab", "tab_macros"),
+                 ("system_Op_tab", "tab_system")],
+    "pad": [("deng_Op_tab", "tab_lighting"), ("system_Op_tab", "tab_charging")],
+    "headset": [("deng_Op_tab", "tab_lighting"), ("6533_voice_Op_tab", "tab_voice"), ("magic_Op_tab", "tab_magic"),
+                ("Virtual7.1_Op_tab", "tab_virtual")],
 }
 
 
 def feature_tabs(kind):
-    options = "\n".join('  <Option name="%s" width="60" height="26" group="feature_tabs_%s" textid="%s"%s %s/>'
+    options = "\n".join('  <Option name="%s" width="62" height="26" group="feature_tabs_%s" textid="%s"%s %s/>'
                         % (name, kind, text, ' selected="true"' if i == 0 else "", TOGGLE)
                         for i, (name, text) in enumerate(FEATURE_TABS[kind]))
     return '<HorizontalLayout name="feature_tabs" height="26" childpadding="4">\n%s\n  <Control/>\n</HorizontalLayout>' % options
