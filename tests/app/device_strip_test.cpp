@@ -2,11 +2,11 @@
 // its real skin and device watcher, against the emulator.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
+#include <algorithm>
 
 #include "app/device_option.h"
 #include "devices/device_base.h"
+#include "devices/frame_log.h"
 #include "emulated_window.h"
 
 namespace korvath {
@@ -32,15 +32,9 @@ class DeviceStripTest : public test::EmulatedWindowTest {
   CMorvanixUSBDevice* Keyboard() const { return strip->Keyboards().at(0); }
   // Command frames of `product` in the log with command byte `command`.
   int FramesWithCommand(const char* product, int command) const {
-    std::ifstream in(log);
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", command);
-    const std::regex frame(std::string("\"dir\":\"in\",\"product\":\"") + product +
-                           "\".*\"data\":\"04[0-9a-f]{4}" + hex);
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-      if (std::regex_search(line, frame)) ++count;
-    return count;
+    const std::vector<test::LoggedFrame> frames = test::FrameLog(log).Frames(product);
+    return static_cast<int>(std::count_if(frames.begin(), frames.end(),
+                                          [command](const test::LoggedFrame& f) { return f.command == command; }));
   }
 
   std::filesystem::path log;
