@@ -9,20 +9,12 @@
 #include "devices/lighting_engine.h"
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
+#include "profiles/profile_list.h"
 
 namespace korvath {
 namespace {
 
 constexpr const char* kListenerExit = "MS 设备同步线程设定退出";
-
-// The identifier of the selected entry of "ProfileList.ini", empty when none.
-std::string SelectedProfileId(const std::filesystem::path& folder) {
-  if (folder.empty()) return {};
-  const Json::Value list = JsonFileStore().ReadJsonFile(folder / "ProfileList.ini");
-  const Json::Value& entry =
-      json::Element(json::Member(list, "profilelist"), json::AsInt(json::Member(list, "profileselect"), -1));
-  return json::AsString(json::Member(entry, "profileUUID"));
-}
 
 }  // namespace
 
@@ -130,7 +122,9 @@ int MouseCore::ReadOnboardState() {
 void MouseCore::SetProfilePaths() {
   const std::filesystem::path folder = UserFolder();
   std::string id = core_.GetProfileId();
-  if (id.empty()) id = SelectedProfileId(folder);
+  // The profile list's selected profile; the list and "profile1" are made on
+  // first use, so changes always have a document to be saved in.
+  if (id.empty()) id = EnsureProfileList(folder, core_.DefaultProfilePath());
   profile_.SetProfilePath(ProfileDocumentPath(folder, id));
   profile_.SetDefaultPath(core_.DefaultProfilePath());
   profile_.SetLightConfigPath(LightConfigPath(folder, core_.GetLightConfigName()));
