@@ -74,11 +74,11 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   // Stops every timer of the entry (the device went away).
   void StopTimers();
   void OnTimer(unsigned id);
-
- private:
   // Sends the device's presence (0x0D03) to the main window; only mice and
   // keyboards report, and their device-type row equals their strip position.
   void ReportPresence(bool present);
+
+ private:
   void Arm(unsigned id, unsigned ms);
   void Disarm(unsigned id);
   void ApplyIcons();

@@ -323,8 +323,10 @@ void DeviceStrip::SwitchLink(int index, const InterfaceEntry& entry) {
     }
     if (option) option->StartLinkWatch(2000);
   } else {
-    if (option) option->StartConnectTimer();
-    window_.SendMessage(kMsgDevicePresence, static_cast<uintptr_t>(std::max(device->GetDeviceTypeIndex(), 0)), 1);
+    if (option) {
+      option->StartConnectTimer();
+      option->ReportPresence(true);
+    }
     if (device->GetShowsPower()) device->PollPowerStatus();
   }
 }
