@@ -13,7 +13,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 void Append(Bytes& out, std::initializer_list<uint8_t> items) {
-  out.insert(out.end(), items.begin(), items.end());
+  // One byte at a time: GCC 12 warns (falsely) about the range insert at -O3.
+  out.reserve(out.size() + items.size());
+  for (uint8_t b : items) out.push_back(b);
 }
 
 // Interface 1 of the vendor's products: four top-level collections.

@@ -56,8 +56,10 @@ PromptResult ExecuteCommand(Emulator& emulator, std::string_view line) {
         if (!emulator.IsPlugged(product, unit)) continue;
         ProductStats s = emulator.Stats(product, unit);
         text += std::string(ProductName(product)) + " unit " + std::to_string(unit) + ":";
-        for (int iface : HidInterfaces(product))
-          text += " " + emulator.NodeName(product, iface, unit).value_or("?");
+        for (int iface : HidInterfaces(product)) {
+          text += ' ';
+          text += emulator.NodeName(product, iface, unit).value_or("?");
+        }
         if (IsReceiver(product)) text += emulator.IsLinked(product, unit) ? " linked" : " unlinked";
         text += " in=" + std::to_string(s.framesIn) + " replies=" + std::to_string(s.repliesOut) +
                 " violations=" + std::to_string(s.violations) +
