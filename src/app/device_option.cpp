@@ -158,7 +158,13 @@ void CDeviceOptionUI::OnTimer(unsigned id) {
       break;
     case kTimerTick:
       device_->PushLedFrame();
-      if (IsSelected() && device_->GetWindowActive() && selectPanel_) selectPanel_->GetWidget()->update();
+      // The stream goes out every tick; the picture is repainted at most at
+      // the display's pace, not 200 times a second.
+      if (IsSelected() && device_->GetWindowActive() && selectPanel_ &&
+          (!repaintClock_.isValid() || repaintClock_.elapsed() >= kRepaintIntervalMs)) {
+        repaintClock_.start();
+        selectPanel_->GetWidget()->update();
+      }
       if (connected)
         Arm(kTimerTick, viaReceiver ? 500 : 5);
       else

@@ -11,6 +11,7 @@
 //                    device goes in and out of reach
 // Timer notifications reach the main window, which hands those of an entry
 // to OnTimer.
+#include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
 
@@ -32,6 +33,7 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   static constexpr unsigned kTimerPower = 1005;
   static constexpr unsigned kTimerLinkWatch = 1007;
   static constexpr int kRetryLimit = 20;
+  static constexpr qint64 kRepaintIntervalMs = 16;  // the device picture at most about 60 times a second
 
   CDeviceOptionUI() = default;
   QString GetClass() const override { return QStringLiteral("DeviceOption"); }
@@ -99,6 +101,7 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   int powerIndex_ = -1;
   bool shown_ = false;
   int retries_ = 0;
+  QElapsedTimer repaintClock_;  // since the device picture was last repainted
 };
 
 }  // namespace korvath
