@@ -59,10 +59,13 @@ QString CButtonUI::StateImage() const {
   return normalImage_;
 }
 
+QColor CButtonUI::StateBkColor() const { return hot_ && hotBkColor_.isValid() ? hotBkColor_ : QColor(); }
+
 void CButtonUI::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   PaintBackground(painter);
-  if (hot_ && hotBkColor_.isValid()) painter.fillRect(rect(), hotBkColor_);
+  const QColor state = StateBkColor();
+  if (state.isValid()) painter.fillRect(rect(), state);
   ui::DrawImage(painter, rect(), StateImage());
   ui::DrawImage(painter, rect(), foreImage_);
   PaintText(painter, rect(), GetText());
@@ -150,11 +153,13 @@ QString COptionUI::StateImage() const {
   return CButtonUI::StateImage();
 }
 
+QColor COptionUI::StateBkColor() const {
+  // Selected shows over the background colour (and over hot).
+  if (selected_ && selectedBkColor_.isValid()) return selectedBkColor_;
+  return CButtonUI::StateBkColor();
+}
+
 void COptionUI::paintEvent(QPaintEvent* event) {
-  if (selected_ && selectedBkColor_.isValid()) {
-    QPainter painter(this);
-    painter.fillRect(rect(), selectedBkColor_);
-  }
   if (selected_ && selectedTextColor_.isValid()) {
     QColor normal = GetTextColor();
     SetTextColor(selectedTextColor_);

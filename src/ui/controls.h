@@ -43,6 +43,9 @@ class CButtonUI : public CLabelUI {
   void leaveEvent(QEvent* event) override;
   // The image for the current state; options add their selected images.
   virtual QString StateImage() const;
+  // The colour painted over the background for the current state (hot;
+  // options: selected), or invalid for none.
+  virtual QColor StateBkColor() const;
   bool hot_ = false;
   bool pushed_ = false;
 
@@ -72,6 +75,7 @@ class COptionUI : public CButtonUI {
  protected:
   void SetSelected(bool selected, bool notify);
   QString StateImage() const override;
+  QColor StateBkColor() const override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

@@ -6,6 +6,7 @@
 #include "common/trace.h"
 #include "recording_window.h"
 #include "support/scratch.h"
+#include "ui/controls.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
 
@@ -103,6 +104,19 @@ TEST_F(Builder, ContainersLayOutFixedAndSharedSizes) {
   int listY = list->GetWidget()->y();
   top->SetVisible(false);
   EXPECT_EQ(list->GetWidget()->y(), listY - 40);
+}
+
+TEST(OptionLook, SelectedColourShowsOverTheBackgroundColour) {
+  COptionUI option;
+  option.SetAttribute("bkcolor", "#FF102030");
+  option.SetAttribute("selectedbkcolor", "#FFFF5A1F");
+  option.resize(40, 20);
+  auto centre = [&] { return option.GetWidget()->grab().toImage().pixelColor(20, 10); };
+  EXPECT_EQ(centre(), QColor(0x10, 0x20, 0x30));
+  option.Selected(true);
+  EXPECT_EQ(centre(), QColor(0xFF, 0x5A, 0x1F));
+  option.Selected(false);
+  EXPECT_EQ(centre(), QColor(0x10, 0x20, 0x30));
 }
 
 TEST_F(Builder, DpiScalesSizesAndFonts) {
