@@ -11,6 +11,7 @@
 #include "device_link/command_channel.h"
 #include "device_link/device_watcher.h"
 #include "emulator/emulator.h"
+#include "support/collection_path.h"
 
 namespace korvath {
 namespace {
@@ -66,14 +67,7 @@ class EmulatedLink : public ::testing::Test {
   }
   // The path of a product's collection as the HID layer lists it.
   std::string PathOf(uint16_t product, const char* collection) {
-    hid::Enumerator e(roots_);
-    std::vector<std::string> paths;
-    EXPECT_TRUE(e.Enumerate(&paths));
-    char token[32];
-    std::snprintf(token, sizeof token, "pid_%04x", product);
-    for (const auto& p : paths)
-      if (p.find(token) != std::string::npos && p.find(collection) != std::string::npos) return p;
-    return {};
+    return test::CollectionPath(roots_, product, collection);
   }
   void Attach(CommandChannel& channel, const std::string& path, bool receiver) {
     std::lock_guard<std::recursive_mutex> io(channel.ioLock);

@@ -16,6 +16,7 @@
 #include "devices/mouse/mouse_device.h"
 #include "devices/mousepad/mousepad_device.h"
 #include "emulator/emulator.h"
+#include "support/collection_path.h"
 
 namespace korvath {
 namespace {
@@ -46,15 +47,7 @@ class DeviceOnEmulator : public testing::Test {
   }
   // The path of a product's collection as the HID layer lists it.
   std::string PathOf(uint16_t product, const char* collection) {
-    hid::Enumerator e(options_.roots);
-    std::vector<std::string> paths;
-    EXPECT_TRUE(e.Enumerate(&paths));
-    char token[32];
-    std::snprintf(token, sizeof token, "pid_%04x", product);
-    for (const auto& p : paths)
-      if (p.find(token) != std::string::npos && p.find(collection) != std::string::npos) return p;
-    ADD_FAILURE() << "no path for " << product << " " << collection;
-    return {};
+    return test::CollectionPath(options_.roots, product, collection);
   }
   // An interface row of the catalogue with the path it was found at.
   InterfaceEntry Row(int row, const std::string& path) {

@@ -15,6 +15,7 @@
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
 #include "support/scratch.h"
+#include "support/collection_path.h"
 
 namespace korvath {
 namespace {
@@ -103,14 +104,7 @@ class MouseOnEmulator : public testing::Test {
   }
 
   std::string PathOf(uint16_t product, const char* collection) {
-    hid::Enumerator e({emulator_.SysfsRoot().string(), emulator_.DevRoot().string()});
-    std::vector<std::string> paths;
-    EXPECT_TRUE(e.Enumerate(&paths));
-    char token[32];
-    std::snprintf(token, sizeof token, "pid_%04x", product);
-    for (const auto& p : paths)
-      if (p.find(token) != std::string::npos && p.find(collection) != std::string::npos) return p;
-    return {};
+    return test::CollectionPath({emulator_.SysfsRoot().string(), emulator_.DevRoot().string()}, product, collection);
   }
   // Waits (bounded) until the emulator has accepted `count` connections of `product`.
   bool AcceptedConnections(Product product, int count) {
