@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include "app/autostart.h"
 #include "app/device_option.h"
 #include "common/trace.h"
 #include "controls/device_picture.h"
@@ -61,6 +62,16 @@ void CMainWnd::InitWindow() {
   setBtn_ = FindControl("setbtn");
   SetIcon(kIcon);
   tray_.CreateTrayIcon(this, kIcon, kTitle);
+  // One menu for the life of the window, handed to the tray: the platform
+  // shows it (StatusNotifier menus, Wayland), with the autostart entry's
+  // state read as it opens.
+  trayMenu_ = new CMenuWnd(this);
+  trayMenu_->Load("menu.xml");
+  tray_.SetContextMenu(trayMenu_);
+  connect(trayMenu_, &QMenu::aboutToShow, this, [this] {
+    if (QAction* item = trayMenu_->Item("autostart")) item->setChecked(IsAutostartOn());
+  });
+  if (!trayPresent_) trayPresent_ = [this] { return tray_.IsShown(); };
 }
 
 void CMainWnd::OnWindowInit() {
@@ -118,6 +129,12 @@ void CMainWnd::SetPcLightingFlag(bool on) {
 
 void CMainWnd::ApplyLanguage(int index) {
   if (language_.Apply(index, GetManager()) == CLanguage::ApplyResult::kUnchanged) return;
+  // The title, the tray's tooltip and its menu follow the language.
+  CResourceManager& resources = CResourceManager::GetInstance();
+  const QString title = resources.HasText("main_title") ? resources.GetText("main_title") : QString(kTitle);
+  setWindowTitle(title);
+  tray_.SetToolTip(title);
+  if (trayMenu_) trayMenu_->Load("menu.xml");
   // The settings, about and audio-light windows get 0x0C11 here once they exist.
   GetManager().NeedUpdate();
   if (GetRoot())
@@ -234,9 +251,7 @@ void CMainWnd::OnClick(CControlUI* sender) {
   if (!sender) return;
   const QString name = sender->GetName();
   if (name == "closebtn") {
-    CloseSecondaryWindows();
-    hide();
-    SetPowerPollingSuspended(true);
+    CloseToTray();
   } else if (name == "control_light_status") {
     SetPcLightingFlag(!pcLighting_);
     if (dbus_) dbus_->AnnounceLightControl(pcLighting_);
@@ -255,6 +270,7 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
   handled = true;
   if (message == NamedMessage(msgname::kGamingDevice)) {
     TraceUi(QString("Gaming device %1 %2").arg(wParam).arg(lParam));
+    startHidden_ = false;
     BringToFront();
     return 0;
   }
@@ -272,7 +288,11 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
     case kMsgDeviceArrival:
       if (strip_) strip_->DeviceArrived(static_cast<int>(wParam));
       FeedLightSync();  // a pad or headset may have got its page just now
-      BringToFront();
+      // Started in the tray: found devices wait there for the user.
+      if (startHidden_)
+        UpdateNoDeviceLink();
+      else
+        BringToFront();
       return 0;
     case kMsgDeviceRemoval:
       if (strip_) strip_->DeviceRemoved(static_cast<int>(wParam));
@@ -292,10 +312,8 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
       QApplication::quit();
       return 0;
     case kMsgClose:
-      // The system asked to close the window: it goes to the tray like the
-      // close button; the program ends only from the tray menu.
-      CloseSecondaryWindows();
-      hide();
+      // The system asked to close the window: like the close button.
+      CloseToTray();
       return 0;
     case kMsgPowerBroadcast:
       if (wParam == kPowerResume) {
@@ -346,11 +364,14 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
       return 0;
     case kMsgTray:
       if (lParam == kTrayLeftButtonUp) ToggleFromTray();
-      if (lParam == kTrayRightButtonUp) GetManager().SetTimer(GetRoot(), kTimerTrayMenu, 10);
+      // The tray shows its menu itself; only a tray without one needs ours at the cursor.
+      if (lParam == kTrayRightButtonUp && !tray_.ContextMenu())
+        GetManager().SetTimer(GetRoot(), kTimerTrayMenu, 10);
       return 0;
     case kMsgMenuItem: {
       const QString* item = reinterpret_cast<const QString*>(lParam);
       if (item && *item == "exit") Exit();
+      if (item && *item == "autostart") ToggleAutostart();
       return 0;
     }
     case kMsgDisplayChange:
@@ -405,6 +426,7 @@ void CMainWnd::BringToFront() {
 }
 
 void CMainWnd::ToggleFromTray() {
+  startHidden_ = false;
   UpdateNoDeviceLink();
   CloseSecondaryWindows();
   if (isVisible() && !isMinimized()) {
@@ -434,11 +456,32 @@ std::pair<QPoint, int> CMainWnd::TrayMenuPlacement(QPoint cursor, QRect taskbar)
 }
 
 void CMainWnd::ShowTrayMenu() {
-  if (trayMenu_) trayMenu_->close();
+  if (!trayMenu_) return;
   // There is no taskbar window to ask on this platform: the menu opens at
   // the cursor and the window system keeps it on screen.
   auto [point, align] = TrayMenuPlacement(QCursor::pos(), QRect());
-  trayMenu_ = CMenuWnd::Init(this, "menu.xml", point, align);
+  trayMenu_->Popup(point, align);
+}
+
+void CMainWnd::CloseToTray() {
+  CloseSecondaryWindows();
+  if (trayPresent_ && !trayPresent_()) {
+    TraceUi("no system tray: closing the window ends the program");
+    Exit();
+    return;
+  }
+  hide();
+  SetPowerPollingSuspended(true);
+}
+
+void CMainWnd::ToggleAutostart() {
+  const bool on = !IsAutostartOn();
+  QString program = autostartProgram_;
+  if (program.isEmpty()) program = QCoreApplication::applicationFilePath();
+  QString error;
+  if (!SetAutostart(on, program, &error)) TraceUi("autostart not changed: " + error);
+  if (trayMenu_)
+    if (QAction* item = trayMenu_->Item("autostart")) item->setChecked(IsAutostartOn());
 }
 
 void CMainWnd::CloseSecondaryWindows() {

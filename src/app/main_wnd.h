@@ -3,7 +3,8 @@
 // program: window chrome, tray icon and menu, the "No_device_Link" panel,
 // the layout pass, bringing the window to the front, and the orderly exit.
 // Closing the window hides it to the tray; only the tray menu's "exit" ends
-// the program.
+// the program. Without a system tray there would be no way back to a hidden
+// window, so there closing ends the program in order.
 #include <QPoint>
 #include <QPointer>
 #include <functional>
@@ -44,6 +45,14 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
 
   // Called on the orderly exit, before the event loop ends (stops workers).
   void SetOnDestroy(std::function<void()> onDestroy) { onDestroy_ = std::move(onDestroy); }
+  // Started with --hidden: found devices do not bring the window up until
+  // the user opens it (tray, second start).
+  void SetStartHidden(bool hidden) { startHidden_ = hidden; }
+  // Whether a system tray shows the icon; the tray answers this unless a
+  // test puts its own answer in.
+  void SetTrayPresent(std::function<bool()> present) { trayPresent_ = std::move(present); }
+  // The program started by the autostart entry (the running program by default).
+  void SetAutostartProgram(const QString& program) { autostartProgram_ = program; }
 
   // Runs the layout pass: DPI from the monitor size, working size, centred.
   void LayoutPass();
@@ -85,7 +94,7 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
 
   bool IsAwake() const { return awake_; }
   CTrayIcon& GetTray() { return tray_; }
-  // The tray menu shown last (null when none is open).
+  // The tray's menu ("autostart", "exit"), handed to the tray icon.
   CMenuWnd* GetTrayMenu() const { return trayMenu_; }
   // Where the tray menu opens and the alignment it gets, for a cursor
   // position and the taskbar rectangle (empty when unknown).
@@ -104,6 +113,10 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   void ToggleFromTray();
   void ShowTrayMenu();
   void Exit();
+  // The close button or the system's close request: to the tray, or the end
+  // when there is no tray.
+  void CloseToTray();
+  void ToggleAutostart();
   void CloseSecondaryWindows();
   void StopWorkers();
   // Hands the window's active state to the mice, mouse pads and keyboards.
@@ -138,7 +151,10 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   CControlUI* setBtn_ = nullptr;
 
   CTrayIcon tray_;
-  QPointer<CMenuWnd> trayMenu_;  // the menu deletes itself when it closes
+  QPointer<CMenuWnd> trayMenu_;  // a child of the window
+  bool startHidden_ = false;
+  std::function<bool()> trayPresent_;
+  QString autostartProgram_;
   bool awake_ = true;
   bool exiting_ = false;
   int dpi_ = 96;

@@ -4,17 +4,20 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 
 #include "app/control_classes.h"
+#include "app/dbus_service.h"
 #include "app/main_wnd.h"
 #include "app/program_fonts.h"
 #include "app/single_instance.h"
-#include "emulator/emulator.h"
 #include "common/messages.h"
 #include "common/paths.h"
 #include "common/trace.h"
+#include "emulator/emulator.h"
 #include "ui/resource_manager.h"
 
 namespace korvath {
@@ -49,13 +52,40 @@ std::unique_ptr<emu::Emulator> StartEmulator() {
   return emulator;
 }
 
+// Tells the user why the program cannot run, on stderr (the traces may be
+// off), and gives the exit status that says it did not.
+int StartFailure(const QString& why) {
+  std::fprintf(stderr, "korvath: %s\n", why.toLocal8Bit().constData());
+  return 1;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName("korvath");
+  app.setApplicationVersion(KORVATH_VERSION);
+  // The desktop file, the icon and the session-bus name share one id: the
+  // window system links the window to its menu entry through it.
+  QGuiApplication::setDesktopFileName(kDbusServiceName);
   app.setQuitOnLastWindowClosed(false);
-  const bool emulate = QApplication::arguments().contains("--emulate");
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Configures the Tarnwell Korvath Q7 mouse, keyboard, mouse pad and headset.");
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption emulateOption("emulate",
+                                         "Plug an emulated mouse, keyboard, mouse pad and headset into the "
+                                         "program instead of using the real devices.");
+  const QCommandLineOption hiddenOption("hidden", "Start in the system tray, without showing the window.");
+  parser.addOption(emulateOption);
+  parser.addOption(hiddenOption);
+  // --help and --version print and exit 0; an unknown option prints the
+  // reason and exits 1, before anything else starts.
+  parser.process(app);
+  const bool emulate = parser.isSet(emulateOption);
+  const bool hidden = parser.isSet(hiddenOption);
 
   ProgramFonts fonts;
   fonts.Load(QString::fromStdString((ProgramDataDir() / "Font").string()));
@@ -89,13 +119,20 @@ int RunProgram(int argc, char** argv) {
   // The emulator comes up before anything looks for devices.
   std::unique_ptr<emu::Emulator> emulator = emulate ? StartEmulator() : nullptr;
 
+  // Without its skin the program has no window to show: say where it
+  // looked and end with a failure status.
   CResourceManager& resources = CResourceManager::GetInstance();
-  resources.LoadResource("res.xml");
+  if (!resources.LoadResource("res.xml"))
+    return StartFailure("cannot load the skin: " + resources.ResolvePath("res.xml") +
+                        " is missing or malformed (is the program installed completely? KORVATH_DATA_DIR "
+                        "names another data folder)");
   resources.LoadLanguage("language/en.xml");
   RegisterControlClasses();
 
   window = std::make_unique<CMainWnd>();
-  if (!window->Create(nullptr, kTitle, QSize(800, 572))) return 0;
+  window->SetStartHidden(hidden);
+  if (!window->Create(nullptr, kTitle, QSize(800, 572)))
+    return StartFailure("cannot build the main window from the skin " + resources.ResolvePath("XML_MAIN"));
   window->CenterWindow();
   guard.Listen([&window, gamingDevice](uintptr_t wParam, intptr_t lParam) {
     if (window) window->SendMessage(gamingDevice, wParam, lParam);

@@ -4,7 +4,8 @@
 
 namespace korvath {
 
-// Returns the process exit code (0).
+// Returns the process exit status: 0, or 1 when the program cannot start
+// (bad command line, skin missing); the reason is on stderr.
 int RunProgram(int argc, char** argv);
 
 }  // namespace korvath

@@ -31,6 +31,7 @@ bool CMenuWnd::Load(const QString& layout) {
     QAction* action = addAction(text);
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, [this, name] { Choose(name); });
+    action->setCheckable(attrs.value("check") == QLatin1String("true"));
   }
   if (xml.hasError()) {
     Trace("ui", "menu layout malformed: " + xml.errorString().toStdString());
@@ -61,6 +62,12 @@ QStringList CMenuWnd::ItemNames() const {
   QStringList names;
   for (QAction* action : actions()) names << action->objectName();
   return names;
+}
+
+QAction* CMenuWnd::Item(const QString& name) const {
+  for (QAction* action : actions())
+    if (action->objectName() == name) return action;
+  return nullptr;
 }
 
 bool CMenuWnd::Choose(const QString& name) {

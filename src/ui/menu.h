@@ -1,5 +1,6 @@
 #pragma once
-// Menus from layouts: <Menu><MenuElement name="exit" textid="menu_exit"/>...</Menu>.
+// Menus from layouts: <Menu><MenuElement name="exit" textid="menu_exit"/>...</Menu>;
+// an element with check="true" is an item with a check mark.
 // Choosing an item sends kMsgMenuItem to the owner window; lParam points to
 // the item's name (a QString) for the time of that call.
 #include <QMenu>
@@ -23,6 +24,8 @@ class CMenuWnd : public QMenu {
   // Shows the menu with `point` at the corner that `alignment` names.
   void Popup(QPoint point, int alignment);
   QStringList ItemNames() const;
+  // The item `name`, or null.
+  QAction* Item(const QString& name) const;
   // The user chose the item `name`; false when there is no such item.
   bool Choose(const QString& name);
 

@@ -17,14 +17,14 @@ bool CTrayIcon::CreateTrayIcon(WindowImplBase* owner, const QString& iconFile, c
   owner_ = owner;
   icon_ = new QSystemTrayIcon(QIcon(CResourceManager::GetInstance().ResolvePath(iconFile)), owner);
   icon_->setToolTip(toolTip);
-  QObject::connect(icon_, &QSystemTrayIcon::activated, owner, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger) UserButtonUp(false);
-    if (reason == QSystemTrayIcon::Context) UserButtonUp(true);
-  });
-  if (QSystemTrayIcon::isSystemTrayAvailable())
-    icon_->show();
-  else
-    Trace("ui", "no system tray: the tray icon is not shown");
+  QObject::connect(icon_, &QSystemTrayIcon::activated, owner,
+                   [this](QSystemTrayIcon::ActivationReason reason) {
+                     if (reason == QSystemTrayIcon::Trigger) UserButtonUp(false);
+                     if (reason == QSystemTrayIcon::Context) UserButtonUp(true);
+                   });
+  // Shown even without a tray: Qt shows it once a tray appears.
+  icon_->show();
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) Trace("ui", "no system tray: the tray icon is not shown");
   return true;
 }
 
@@ -34,7 +34,25 @@ void CTrayIcon::DeleteTrayIcon() {
   owner_ = nullptr;
 }
 
-bool CTrayIcon::IsShown() const { return icon_ && icon_->isVisible(); }
+bool CTrayIcon::IsShown() const {
+  return icon_ && icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void CTrayIcon::SetContextMenu(QMenu* menu) {
+  if (icon_) icon_->setContextMenu(menu);
+}
+
+QMenu* CTrayIcon::ContextMenu() const {
+  return icon_ ? icon_->contextMenu() : nullptr;
+}
+
+void CTrayIcon::SetToolTip(const QString& toolTip) {
+  if (icon_) icon_->setToolTip(toolTip);
+}
+
+QString CTrayIcon::ToolTip() const {
+  return icon_ ? icon_->toolTip() : QString();
+}
 
 void CTrayIcon::UserButtonUp(bool rightButton) {
   if (owner_) owner_->SendMessage(kMsgTray, 0, rightButton ? kTrayRightButtonUp : kTrayLeftButtonUp);

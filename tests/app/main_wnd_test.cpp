@@ -20,6 +20,9 @@ class MainWindow : public testing::Test {
     ASSERT_TRUE(window.Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(800, 572)));
   }
   void SendTray(intptr_t button) { window.SendMessage(kMsgTray, 0, button); }
+  // The stored language and the autostart entry go to a folder of the test.
+  test::ScratchDir config;
+  test::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path().string()};
   CMainWnd window;
   UiDriver driver{&window};
   int destroyed = 0;
@@ -44,6 +47,7 @@ TEST_F(MainWindow, StartsHiddenWithItsChromeAndComesToTheFrontOnGamingDevice) {
 }
 
 TEST_F(MainWindow, TrayLeftButtonTogglesAndCloseOnlyHides) {
+  window.SetTrayPresent([] { return true; });
   SendTray(kTrayLeftButtonUp);
   EXPECT_TRUE(window.isVisible());
   SendTray(kTrayLeftButtonUp);
@@ -58,19 +62,74 @@ TEST_F(MainWindow, TrayLeftButtonTogglesAndCloseOnlyHides) {
   EXPECT_EQ(destroyed, 0) << "closing never ends the program";
 }
 
-TEST_F(MainWindow, TrayMenuExitRunsTheOrderlyShutdown) {
-  SendTray(kTrayRightButtonUp);
-  EXPECT_TRUE(window.GetManager().HasTimer(window.GetRoot(), CMainWnd::kTimerTrayMenu));
-  // The 10 ms timer may come late on a loaded machine: wait for the menu, within a generous bound.
-  for (int waited = 0; !window.GetTrayMenu() && waited < 10000; waited += 10) UiDriver::ProcessEvents(10);
+TEST_F(MainWindow, WithoutATrayClosingEndsTheProgramInOrder) {
+  // The offscreen platform has no tray, as a desktop without one.
+  SendTray(kTrayLeftButtonUp);
+  ASSERT_TRUE(window.isVisible());
+  ASSERT_TRUE(driver.Click("closebtn"));
+  EXPECT_EQ(destroyed, 1) << "a hidden window could never come back";
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(window.GetTray().IsCreated());
+}
+
+TEST_F(MainWindow, TheSystemsCloseRequestWithoutATrayEndsTheProgramToo) {
+  SendTray(kTrayLeftButtonUp);
+  window.close();
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(MainWindow, TrayMenuIsTheTraysOwnAndItsExitRunsTheOrderlyShutdown) {
   ASSERT_NE(window.GetTrayMenu(), nullptr);
-  EXPECT_EQ(window.GetTrayMenu()->ItemNames(), QStringList{"exit"});
-  EXPECT_EQ(window.GetTrayMenu()->actions()[0]->text(), "Exit");
-  EXPECT_FALSE(window.GetManager().HasTimer(window.GetRoot(), CMainWnd::kTimerTrayMenu)) << "fires once";
+  EXPECT_EQ(window.GetTray().ContextMenu(), window.GetTrayMenu()) << "the platform shows the tray's menu";
+  EXPECT_EQ(window.GetTrayMenu()->ItemNames(), (QStringList{"autostart", "exit"}));
+  EXPECT_EQ(window.GetTrayMenu()->Item("exit")->text(), "Exit");
+  EXPECT_TRUE(window.GetTrayMenu()->Item("autostart")->isCheckable());
+  EXPECT_EQ(window.GetTray().ToolTip(), "Tarnwell Korvath Q7 Interface");
+  // A right click leaves the menu to the tray: no second menu of ours.
+  SendTray(kTrayRightButtonUp);
+  EXPECT_FALSE(window.GetManager().HasTimer(window.GetRoot(), CMainWnd::kTimerTrayMenu));
   ASSERT_TRUE(UiDriver::ChooseMenuItem(*window.GetTrayMenu(), "exit"));
   EXPECT_EQ(destroyed, 1);
   EXPECT_FALSE(window.GetTray().IsCreated());
   EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainWindow, TrayMenuTurnsTheAutostartEntryOnAndOff) {
+  const std::filesystem::path entry = config.path() / "autostart" / "com.tarnwell.KorvathQ7.desktop";
+  window.SetAutostartProgram("/opt/my programs/korvath");
+  QAction* item = window.GetTrayMenu()->Item("autostart");
+  ASSERT_NE(item, nullptr);
+  emit window.GetTrayMenu()->aboutToShow();
+  EXPECT_FALSE(item->isChecked());
+
+  ASSERT_TRUE(UiDriver::ChooseMenuItem(*window.GetTrayMenu(), "autostart"));
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  EXPECT_TRUE(item->isChecked());
+  const std::string text = test::ReadFile(entry);
+  EXPECT_NE(text.find("\nExec=\"/opt/my programs/korvath\" --hidden\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos) << text;
+  EXPECT_EQ(destroyed, 0);
+
+  ASSERT_TRUE(UiDriver::ChooseMenuItem(*window.GetTrayMenu(), "autostart"));
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_FALSE(item->isChecked());
+
+  // An entry the desktop's settings turned off reads as off.
+  config.Write("autostart/com.tarnwell.KorvathQ7.desktop", "[Desktop Entry]\nHidden=true\n");
+  emit window.GetTrayMenu()->aboutToShow();
+  EXPECT_FALSE(item->isChecked());
+}
+
+TEST_F(MainWindow, StartedHiddenFoundDevicesWaitInTheTray) {
+  window.SetStartHidden(true);
+  window.SendMessage(kMsgDeviceArrival, 0, 0);
+  EXPECT_TRUE(window.isHidden()) << "--hidden: an arrival does not bring the window up";
+  SendTray(kTrayLeftButtonUp);
+  EXPECT_TRUE(window.isVisible());
+  window.SetTrayPresent([] { return true; });
+  ASSERT_TRUE(driver.Click("closebtn"));
+  window.SendMessage(kMsgDeviceArrival, 0, 0);
+  EXPECT_TRUE(window.isVisible()) << "once opened, arrivals bring it up as usual";
 }
 
 TEST_F(MainWindow, WhileSuspendedTrayMessagesAreIgnored) {
