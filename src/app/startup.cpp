@@ -100,10 +100,18 @@ int RunProgram(int argc, char** argv) {
     return 0;
   }
 
+  // A later start is heard from now on, not only once the window is built
+  // (which takes a while): it would otherwise find no one to tell and end
+  // without bringing this program up. Its message waits for the event loop,
+  // when the window exists.
+  std::unique_ptr<CMainWnd> window;
+  guard.Listen([&window, gamingDevice](uintptr_t wParam, intptr_t lParam) {
+    if (window) window->SendMessage(gamingDevice, wParam, lParam);
+  });
+
   // Signals are caught from here on: a SIGTERM that comes while the window is
   // still being built waits in the pipe until the event loop runs, instead of
   // ending the program without its orderly shutdown.
-  std::unique_ptr<CMainWnd> window;
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [&window] {
@@ -134,9 +142,6 @@ int RunProgram(int argc, char** argv) {
   if (!window->Create(nullptr, kTitle, QSize(800, 572)))
     return StartFailure("cannot build the main window from the skin " + resources.ResolvePath("XML_MAIN"));
   window->CenterWindow();
-  guard.Listen([&window, gamingDevice](uintptr_t wParam, intptr_t lParam) {
-    if (window) window->SendMessage(gamingDevice, wParam, lParam);
-  });
 
   app.exec();
 
