@@ -121,6 +121,7 @@ void CContainerUI::resizeEvent(QResizeEvent* event) {
 }
 
 void CContainerUI::paintEvent(QPaintEvent*) {
+  ui::PaintScope scope;
   QPainter painter(this);
   PaintBackground(painter);
 }

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSvgRenderer>
+#include <utility>
 
 #include "common/trace.h"
 #include "ui/containers.h"
@@ -70,22 +70,22 @@ void CControlUI::SetVisible(bool visible) {
 
 void CControlUI::SetEnabled(bool enabled) {
   self_->setEnabled(enabled);
-  self_->update();
+  Invalidate("SetEnabled");
 }
 
 void CControlUI::SetBkColor(const QColor& color) {
   bkColor_ = color;
-  self_->update();
+  Invalidate("SetBkColor");
 }
 
 void CControlUI::SetBkImage(const QString& image) {
   bkImage_ = image;
-  self_->update();
+  Invalidate("SetBkImage");
 }
 
 void CControlUI::SetTextColor(const QColor& color) {
   textColor_ = color;
-  self_->update();
+  Invalidate("SetTextColor");
 }
 
 void CControlUI::SetFont(int id) {
@@ -181,7 +181,7 @@ void CControlUI::ApplyScale() {
   if (fixedWidth_ >= 0 && !float_) self_->setFixedWidth(Scaled(fixedWidth_));
   if (fixedHeight_ >= 0 && !float_) self_->setFixedHeight(Scaled(fixedHeight_));
   if (GetManager()) self_->setFont(DrawFont());
-  self_->update();
+  Invalidate("ApplyScale");
 }
 
 void CControlUI::PaintBackground(QPainter& painter) const {
@@ -192,10 +192,16 @@ void CControlUI::PaintBackground(QPainter& painter) const {
 void CControlUI::PaintText(QPainter& painter, const QRect& area, const QString& text) const {
   if (text.isEmpty()) return;
   painter.setFont(DrawFont());
-  QColor color = textColor_.isValid() ? textColor_ : self_->palette().color(QPalette::WindowText);
+  QColor color = PaintTextColor();
+  if (!color.isValid()) color = self_->palette().color(QPalette::WindowText);
   if (!self_->isEnabled()) color.setAlpha(110);
   painter.setPen(color);
   painter.drawText(area, static_cast<int>(align_) | Qt::TextWordWrap, text);
+}
+
+void CControlUI::Invalidate(const char* setter) const {
+  if (ui::InPaint()) ui::ReportPaintViolation(*this, setter);
+  self_->update();
 }
 
 void CControlUI::NeedParentLayout() const {
@@ -207,6 +213,43 @@ void CControlUI::SendNotify(const QString& type, uintptr_t wParam, intptr_t lPar
 }
 
 namespace ui {
+
+namespace {
+
+thread_local int paintDepth = 0;
+
+PaintViolationHandler& ViolationHandler() {
+  static PaintViolationHandler handler;
+  return handler;
+}
+
+}  // namespace
+
+PaintScope::PaintScope() {
+  ++paintDepth;
+}
+PaintScope::~PaintScope() {
+  --paintDepth;
+}
+bool InPaint() {
+  return paintDepth > 0;
+}
+
+PaintViolationHandler SetPaintViolationHandler(PaintViolationHandler handler) {
+  return std::exchange(ViolationHandler(), std::move(handler));
+}
+
+void ReportPaintViolation(const CControlUI& control, const char* setter) {
+  if (const PaintViolationHandler& handler = ViolationHandler()) {
+    handler(control, setter);
+    return;
+  }
+  const std::string what = std::string(setter) + " called from the paint handler of " +
+                           control.GetClass().toStdString() + " '" + control.GetName().toStdString() + "'";
+  Q_ASSERT_X(false, "CControlUI::Invalidate", what.c_str());
+  static bool traced = false;
+  if (!std::exchange(traced, true)) Trace("ui", "a paint schedules the next paint: " + what);
+}
 
 QColor ParseColor(const QString& text) {
   QString hex = text.trimmed();
@@ -284,20 +327,22 @@ void DrawImage(QPainter& painter, const QRect& area, const QString& image) {
   }
   if (file.isEmpty()) return;
   QRect target = dest.isValid() ? dest.translated(area.topLeft()) : area;
-  // A whole vector image is drawn at the target's size rather than scaled
-  // from a bitmap, so the skin's pictures stay sharp at every DPI.
-  if (!source.isValid() && file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-    if (QSvgRenderer* svg = CResourceManager::GetInstance().GetSvg(file)) svg->render(&painter, QRectF(target));
+  if (target.isEmpty()) return;
+  // A whole image is drawn from a copy made once at the target's size in
+  // device pixels: a vector image rendered at that size stays sharp at every
+  // DPI, and no paint renders or scales it again.
+  if (!source.isValid()) {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = (QSizeF(target.size()) * dpr).toSize();
+    const QPixmap sized = CResourceManager::GetInstance().GetImageAtSize(file, pixels);
+    if (!sized.isNull()) painter.drawPixmap(QRectF(target), sized, QRectF(sized.rect()));
     return;
   }
   QPixmap pixmap = CResourceManager::GetInstance().GetImage(file);
   if (pixmap.isNull()) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (source.isValid())
-    painter.drawPixmap(target, pixmap, source);
-  else
-    painter.drawPixmap(target, pixmap);
+  painter.drawPixmap(target, pixmap, source);
   painter.restore();
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 namespace korvath {
 
@@ -63,7 +64,10 @@ class CControlUI {
   int GetFont() const { return font_; }
   void SetFont(int id);
   Qt::Alignment GetTextAlign() const { return align_; }
-  void SetTextAlign(Qt::Alignment align) { align_ = align; self_->update(); }
+  void SetTextAlign(Qt::Alignment align) {
+    align_ = align;
+    Invalidate("SetTextAlign");
+  }
 
   // Declared geometry, in 96-DPI units; the window's DPI scales it.
   int GetFixedWidth() const { return fixedWidth_; }
@@ -94,7 +98,13 @@ class CControlUI {
 
  protected:
   // Called when the shown text changes.
-  virtual void OnTextChanged() { self_->update(); }
+  virtual void OnTextChanged() { Invalidate("SetText"); }
+  // Schedules a repaint because `setter` changed what the control shows.
+  // Never from a paint handler: a paint that schedules a paint repaints the
+  // window forever (see ui::PaintScope).
+  void Invalidate(const char* setter) const;
+  // The colour text is painted in; options show their selected text colour.
+  virtual QColor PaintTextColor() const { return textColor_; }
   // The scale factor of the window (1.0 while detached).
   double Scale() const;
   int Scaled(int value) const;
@@ -129,6 +139,25 @@ class CControlUI {
 
 // Parsing and drawing helpers shared by the controls and the builder.
 namespace ui {
+// Held by the layer's paint handlers for the length of a paint. A setter
+// that schedules a repaint while one is held is a defect: the paint would
+// schedule the next one, and an idle window would repaint without end. Such
+// a call is reported to the handler below (nesting is fine; one per thread).
+class PaintScope {
+ public:
+  PaintScope();
+  ~PaintScope();
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+};
+bool InPaint();
+// Told about a setter called from a paint handler: the control and the
+// setter's name. The default handler asserts in debug builds and traces once
+// in release builds. Returns the previous handler; an empty one restores the default.
+using PaintViolationHandler = std::function<void(const CControlUI& control, const char* setter)>;
+PaintViolationHandler SetPaintViolationHandler(PaintViolationHandler handler);
+void ReportPaintViolation(const CControlUI& control, const char* setter);
+
 // "#AARRGGBB", "#RRGGBB", "0xAARRGGBB"; invalid for anything else.
 QColor ParseColor(const QString& text);
 // "l,t,r,b" as a rectangle from (l,t) to (r,b) exclusive.

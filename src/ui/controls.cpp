@@ -15,6 +15,7 @@ namespace korvath {
 CLabelUI::CLabelUI(QWidget* parent) : QWidget(parent), CControlUI(this) {}
 
 void CLabelUI::paintEvent(QPaintEvent*) {
+  ui::PaintScope scope;
   QPainter painter(this);
   PaintBackground(painter);
   PaintText(painter, rect(), GetText());
@@ -33,18 +34,18 @@ bool CButtonUI::SetAttribute(const QString& name, const QString& value) {
   else if (key == "foreimage") foreImage_ = value;
   else if (key == "hotbkcolor") hotBkColor_ = ui::ParseColor(value);
   else return CLabelUI::SetAttribute(name, value);
-  update();
+  Invalidate("SetAttribute");
   return true;
 }
 
 void CButtonUI::SetForeImage(const QString& image) {
   foreImage_ = image;
-  update();
+  Invalidate("SetForeImage");
 }
 
 void CButtonUI::SetNormalImage(const QString& image) {
   normalImage_ = image;
-  update();
+  Invalidate("SetNormalImage");
 }
 
 void CButtonUI::Activate() {
@@ -62,6 +63,7 @@ QString CButtonUI::StateImage() const {
 QColor CButtonUI::StateBkColor() const { return hot_ && hotBkColor_.isValid() ? hotBkColor_ : QColor(); }
 
 void CButtonUI::paintEvent(QPaintEvent*) {
+  ui::PaintScope scope;
   QPainter painter(this);
   PaintBackground(painter);
   const QColor state = StateBkColor();
@@ -112,7 +114,7 @@ bool COptionUI::SetAttribute(const QString& name, const QString& value) {
   else if (key == "selectedbkcolor") selectedBkColor_ = ui::ParseColor(value);
   else if (key == "selectedtextcolor") selectedTextColor_ = ui::ParseColor(value);
   else return CButtonUI::SetAttribute(name, value);
-  update();
+  Invalidate("SetAttribute");
   return true;
 }
 
@@ -126,7 +128,7 @@ void COptionUI::Activate() {
 void COptionUI::SetSelected(bool selected, bool notify) {
   bool changed = selected_ != selected;
   selected_ = selected;
-  update();
+  if (changed) Invalidate("Selected");
   if (selected_) {
     CPaintManagerUI* manager = GetManager();
     if (!group_.isEmpty() && manager && manager->GetRoot()) {
@@ -134,7 +136,7 @@ void COptionUI::SetSelected(bool selected, bool notify) {
         auto* other = dynamic_cast<COptionUI*>(control);
         if (other && other != this && other->group_ == group_ && other->selected_) {
           other->selected_ = false;
-          other->update();
+          other->Invalidate("Selected");
         }
         return false;
       });
@@ -159,15 +161,11 @@ QColor COptionUI::StateBkColor() const {
   return CButtonUI::StateBkColor();
 }
 
-void COptionUI::paintEvent(QPaintEvent* event) {
-  if (selected_ && selectedTextColor_.isValid()) {
-    QColor normal = GetTextColor();
-    SetTextColor(selectedTextColor_);
-    CButtonUI::paintEvent(event);
-    SetTextColor(normal);
-    return;
-  }
-  CButtonUI::paintEvent(event);
+QColor COptionUI::PaintTextColor() const {
+  // Chosen at paint time: setting the text colour around the paint would
+  // schedule the next paint from this one.
+  if (selected_ && selectedTextColor_.isValid()) return selectedTextColor_;
+  return CButtonUI::PaintTextColor();
 }
 
 // ---- CCheckBoxUI
@@ -224,16 +222,18 @@ bool CProgressUI::SetAttribute(const QString& name, const QString& value) {
   else if (key == "forecolor") foreColor_ = ui::ParseColor(value);
   else if (key == "foreimage") foreImage_ = value;
   else return CControlUI::SetAttribute(name, value);
-  update();
+  Invalidate("SetAttribute");
   return true;
 }
 
 void CProgressUI::SetValue(int v) {
+  if (v == value_) return;
   value_ = v;
-  update();
+  Invalidate("SetValue");
 }
 
 void CProgressUI::paintEvent(QPaintEvent*) {
+  ui::PaintScope scope;
   QPainter painter(this);
   PaintBackground(painter);
   if (max_ > min_) {
@@ -341,8 +341,9 @@ bool CListContainerElementUI::SetAttribute(const QString& name, const QString& v
 CListUI* CListContainerElementUI::GetOwnerList() const { return dynamic_cast<CListUI*>(GetParent()); }
 
 void CListContainerElementUI::SetSelected(bool selected) {
+  if (selected == selected_) return;
   selected_ = selected;
-  update();
+  Invalidate("SetSelected");
 }
 
 void CListContainerElementUI::Activate() {
@@ -357,6 +358,7 @@ void CListContainerElementUI::DoubleClick() {
 }
 
 void CListContainerElementUI::paintEvent(QPaintEvent* event) {
+  ui::PaintScope scope;
   CHorizontalLayoutUI::paintEvent(event);
   QPainter painter(this);
   if (selected_ && selectedBkColor_.isValid()) painter.fillRect(rect(), selectedBkColor_);
@@ -390,8 +392,9 @@ bool CListUI::UserSelect(int index) {
 CColorPaletteUI::CColorPaletteUI(QWidget* parent) : QWidget(parent), CControlUI(this) {}
 
 void CColorPaletteUI::SetSelectColor(const QColor& color) {
+  if (color == color_) return;
   color_ = color;
-  update();
+  Invalidate("SetSelectColor");
 }
 
 void CColorPaletteUI::UserSetColor(const QColor& color) {
@@ -413,6 +416,7 @@ QColor CColorPaletteUI::ColorAt(const QPoint& point) const {
 }
 
 void CColorPaletteUI::paintEvent(QPaintEvent*) {
+  ui::PaintScope scope;
   QPainter painter(this);
   const int strip = std::max(8, height() / 8);
   const int field = std::max(1, height() - strip);

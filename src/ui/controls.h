@@ -76,7 +76,7 @@ class COptionUI : public CButtonUI {
   void SetSelected(bool selected, bool notify);
   QString StateImage() const override;
   QColor StateBkColor() const override;
-  void paintEvent(QPaintEvent* event) override;
+  QColor PaintTextColor() const override;
 
  private:
   bool selected_ = false;
@@ -122,8 +122,14 @@ class CProgressUI : public QWidget, public CControlUI {
   bool SetAttribute(const QString& name, const QString& value) override;
   int GetValue() const { return value_; }
   void SetValue(int v);
-  void SetMinValue(int v) { min_ = v; update(); }
-  void SetMaxValue(int v) { max_ = v; update(); }
+  void SetMinValue(int v) {
+    min_ = v;
+    Invalidate("SetMinValue");
+  }
+  void SetMaxValue(int v) {
+    max_ = v;
+    Invalidate("SetMaxValue");
+  }
   int GetMinValue() const { return min_; }
   int GetMaxValue() const { return max_; }
 

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
@@ -27,6 +29,7 @@ void CResourceManager::SetSkinPath(const QString& path) {
   if (!skinPath_.endsWith('/')) skinPath_ += '/';
   images_.clear();
   svgs_.clear();
+  sized_.clear();
 }
 
 bool CResourceManager::LoadResource(const QString& indexFile) {
@@ -113,11 +116,43 @@ QSvgRenderer* CResourceManager::GetSvg(const QString& file) {
   return svg.get();
 }
 
+QPixmap CResourceManager::GetImageAtSize(const QString& file, const QSize& pixels) {
+  if (pixels.isEmpty()) return {};
+  const QString key = file + '@' + QString::number(pixels.width()) + 'x' + QString::number(pixels.height());
+  auto found = sized_.find(key);
+  if (found != sized_.end()) return *found;
+  QPixmap made;
+  if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+    if (QSvgRenderer* svg = GetSvg(file)) {
+      QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      svg->render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+      painter.end();
+      made = QPixmap::fromImage(std::move(image));
+    }
+  } else {
+    const QPixmap original = GetImage(file);
+    if (!original.isNull())
+      made = original.size() == pixels
+                 ? original
+                 : original.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  // Sizes come from the layouts and the window's scale: a handful per image.
+  // The bound only keeps a window resized without end from growing the cache.
+  constexpr int kMaxSizedImages = 2048;
+  if (sized_.size() >= kMaxSizedImages) sized_.clear();
+  sized_.insert(key, made);
+  return made;
+}
+
 void CResourceManager::Release() {
   index_.clear();
   texts_.clear();
   images_.clear();
   svgs_.clear();
+  sized_.clear();
 }
 
 }  // namespace korvath

@@ -42,6 +42,11 @@ class CResourceManager {
   // A vector image of the skin (an .svg file), cached; null when it cannot be
   // loaded. Drawn at the size it is given, it stays sharp at every DPI.
   QSvgRenderer* GetSvg(const QString& file);
+  // A whole image of the skin at `pixels` (device pixels), made once per
+  // size and kept: an .svg file rendered at that size, any other image
+  // scaled smoothly to it. Paints draw it as it is instead of rendering or
+  // scaling on every paint. Null when the file cannot be loaded.
+  QPixmap GetImageAtSize(const QString& file, const QSize& pixels);
 
   // Forgets cached images, texts and the index.
   void Release();
@@ -54,6 +59,7 @@ class CResourceManager {
   QHash<QString, QString> texts_;
   QHash<QString, QPixmap> images_;
   QHash<QString, std::shared_ptr<QSvgRenderer>> svgs_;
+  QHash<QString, QPixmap> sized_;  // "<file>@<width>x<height>"
 };
 
 }  // namespace korvath
