@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "common/trace.h"
+#include "controls/device_picture.h"
 #include "devices/device_base.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
@@ -110,7 +111,39 @@ void CDeviceOptionUI::ApplyIcons() {
 void CDeviceOptionUI::BindDevice(CMorvanixUSBDevice* device) {
   device_ = device;
   selectPanel_ = device ? device->GetSelectPanel() : nullptr;
-  if (device) device->SetOptionEntry(this);
+  if (!device) return;
+  device->SetOptionEntry(this);
+  // Called on whichever thread changed an LED value: only a queued call to
+  // this entry's thread, dropped when the entry is gone.
+  device->Core().SetLedObserver([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { OnLedsChanged(); }, Qt::QueuedConnection);
+  });
+  if (auto* panel = dynamic_cast<CSelectPanelUI*>(selectPanel_))
+    panel->SetOnShown([this] { OnLedsChanged(); });
+}
+
+bool CDeviceOptionUI::PictureShown() const {
+  if (!selectPanel_) return false;
+  const QWidget* panel = selectPanel_->GetWidget();
+  return panel->isVisible() && !panel->window()->isMinimized();
+}
+
+void CDeviceOptionUI::OnLedsChanged() {
+  if (!device_ || !PictureShown()) return;
+  const qint64 since = repaintClock_.isValid() ? repaintClock_.elapsed() : kRepaintIntervalMs;
+  if (since >= kRepaintIntervalMs)
+    ShowPicture();
+  else
+    Arm(kTimerTick, static_cast<unsigned>(kRepaintIntervalMs - since));
+}
+
+void CDeviceOptionUI::ShowPicture() {
+  repaintClock_.start();
+  // Taken before reading, so a change made while the values are read is
+  // told again and shown next time.
+  device_->Core().TakeLedChange();
+  device_->ShowLedValues();
 }
 
 void CDeviceOptionUI::Arm(unsigned id, unsigned ms) {
@@ -149,26 +182,13 @@ void CDeviceOptionUI::OnTimer(unsigned id) {
     Disarm(id);
     return;
   }
-  CommandChannel& channel = device_->GetCommandChannel();
-  const bool connected = channel.IsConnected();
-  const bool viaReceiver = channel.wireless.load() != 0;
   switch (id) {
     case kTimerConnect:
       OnConnectTimer();
       break;
     case kTimerTick:
-      device_->PushLedFrame();
-      // The stream goes out every tick; the picture is repainted at most at
-      // the display's pace, not 200 times a second.
-      if (IsSelected() && device_->GetWindowActive() && selectPanel_ &&
-          (!repaintClock_.isValid() || repaintClock_.elapsed() >= kRepaintIntervalMs)) {
-        repaintClock_.start();
-        selectPanel_->GetWidget()->update();
-      }
-      if (connected)
-        Arm(kTimerTick, viaReceiver ? 500 : 5);
-      else
-        Disarm(kTimerTick);
+      Disarm(kTimerTick);
+      if (PictureShown()) ShowPicture();
       break;
     case kTimerOnboard:
       Disarm(id);
@@ -216,7 +236,8 @@ void CDeviceOptionUI::OnConnectTimer() {
   }
   device_->ReadDevice();
   retries_ = 0;
-  Arm(kTimerTick, 5);
+  device_->Core().StartLighting();
+  OnLedsChanged();
   if (device_->GetShowsPower() && connected) Arm(kTimerPower, 50);
   if (viaReceiver) StartLinkWatch(2000);
 }

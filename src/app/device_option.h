@@ -3,8 +3,10 @@
 // object, shows the device's icon and name, selects the device's page when
 // clicked, and runs the device's periodic work on its timers:
 //   1001 connect     once the channel is open: link check, ReadDevice, then
-//                    the other timers
-//   1000 tick        PushLedFrame; every 5 ms by cable, 500 ms through the receiver
+//                    the device's lighting stream and the other timers
+//   1000 picture     once, to show changed LED values on the device picture
+//                    at most every 16 ms (the stream itself runs on the
+//                    device's frame sender, woken by each change: no tick)
 //   1002             ReadOnboardState once; 1003 and 1004 the reserved hooks once
 //   1005             PollPowerStatus, every 5000 ms while the device shows power
 //   1007 link watch  through the receiver: shows or hides the entry as the
@@ -86,6 +88,12 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   void ApplyIcons();
   void OnConnectTimer();
   void OnLinkWatch();
+  // The device's LED values changed (posted from the thread that changed
+  // them): shown now, or by the picture timer when the last showing was less
+  // than kRepaintIntervalMs ago. Left pending while nobody can see the picture.
+  void OnLedsChanged();
+  bool PictureShown() const;
+  void ShowPicture();
 
   CMorvanixUSBDevice* device_ = nullptr;
   CControlUI* selectPanel_ = nullptr;
@@ -101,7 +109,7 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   int powerIndex_ = -1;
   bool shown_ = false;
   int retries_ = 0;
-  QElapsedTimer repaintClock_;  // since the device picture was last repainted
+  QElapsedTimer repaintClock_;  // since the LED values were last shown on the picture
 };
 
 }  // namespace korvath

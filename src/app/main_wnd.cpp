@@ -116,7 +116,8 @@ void CMainWnd::StopWorkers() {
 
 void CMainWnd::HandPcLightingToDevices(bool on) {
   if (!strip_) return;
-  for (const auto* list : {&strip_->Mice(), &strip_->MousePads(), &strip_->Keyboards()})
+  // Every device's stream, headsets included: handed away means silent.
+  for (const auto* list : {&strip_->Mice(), &strip_->MousePads(), &strip_->Keyboards(), &strip_->Headsets()})
     for (CMorvanixUSBDevice* device : *list) device->SetPcLighting(on ? 1 : 0);
 }
 

@@ -30,21 +30,24 @@ bool CDeviceKeyButtonUI::SetAttribute(const QString& name, const QString& value)
   } else {
     return CButtonUI::SetAttribute(name, value);
   }
-  update();
+  Invalidate("SetAttribute");
   return true;
 }
 
 void CDeviceKeyButtonUI::SetLightShown(uint32_t colour, uint32_t intensity, bool shown) {
+  const uint8_t flag = shown ? 1 : 0;
+  if (colour == lightColour_ && intensity == lightIntensity_ && flag == lightShown_) return;
   lightColour_ = colour;
   lightIntensity_ = intensity;
-  lightShown_ = shown ? 1 : 0;
+  lightShown_ = flag;
+  Invalidate("SetLightShown");
 }
 
 void CDeviceKeyButtonUI::SetKeysetImageHidden(bool hidden) {
   const int32_t flag = hidden ? 1 : 0;
   if (flag == keysetImageHidden_) return;
   keysetImageHidden_ = flag;
-  update();
+  Invalidate("SetKeysetImageHidden");
 }
 
 void CDeviceKeyButtonUI::SetSelected(bool selected) {
@@ -81,7 +84,22 @@ const QImage& CDeviceKeyButtonUI::LightMask() {
   return lightMask_;
 }
 
+const QImage& CDeviceKeyButtonUI::TintedLight() {
+  const QImage& mask = LightMask();
+  const uint32_t colour = lightColour_ & 0xFFFFFFu;
+  if (tinted_.isNull() || tintedMaskKey_ != mask.cacheKey() || tintedColour_ != colour) {
+    tinted_ = mask.copy();
+    QPainter shape(&tinted_);
+    shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    shape.fillRect(rect(), QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)));
+    tintedMaskKey_ = mask.cacheKey();
+    tintedColour_ = colour;
+  }
+  return tinted_;
+}
+
 void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
+  ui::PaintScope scope;
   if (!lightShown_ && keysetImageHidden_) {
     CButtonUI::paintEvent(event);
     return;
@@ -97,15 +115,8 @@ void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
 
     if (lightShown_ && !lightImage_.isEmpty() && width() > 0 && height() > 0) {
       // The light image's shape filled with the zone's colour, at its intensity.
-      QImage tinted = LightMask();
-      {
-        QPainter shape(&tinted);
-        shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        shape.fillRect(rect(), QColor(int(lightColour_ & 0xFF), int((lightColour_ >> 8) & 0xFF),
-                                      int((lightColour_ >> 16) & 0xFF)));
-      }
       painter.setOpacity(std::clamp<uint32_t>(lightIntensity_, 0, 255) / 255.0);
-      painter.drawImage(rect(), tinted);
+      painter.drawImage(rect(), TintedLight());
       painter.setOpacity(1.0);
     }
     if (!keysetImageHidden_) ui::DrawImage(painter, rect(), keysetImage_);
@@ -158,6 +169,11 @@ void CSelectPanelUI::EndSelection() {
   }
   update();
   SendNotify(notify::kClickSelectEnd);
+}
+
+void CSelectPanelUI::showEvent(QShowEvent* event) {
+  CVerticalLayoutUI::showEvent(event);
+  if (onShown_) onShown_();
 }
 
 void CSelectPanelUI::mousePressEvent(QMouseEvent* event) {

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "ui/containers.h"
 #include "ui/controls.h"
@@ -29,8 +30,8 @@ class CDeviceKeyButtonUI : public CButtonUI {
 
   QString GetLightImage() const { return lightImage_; }
   QString GetKeysetImage() const { return keysetImage_; }
-  // Colour 0x00BBGGRR (red in the low byte), intensity 0..255. No redraw of
-  // its own: the device repaints its page.
+  // Colour 0x00BBGGRR (red in the low byte), intensity 0..255. Repaints the
+  // button only when what it shows changed.
   void SetLightShown(uint32_t colour, uint32_t intensity, bool shown);
   uint32_t GetLightColour() const { return lightColour_; }
   uint32_t GetLightIntensity() const { return lightIntensity_; }
@@ -50,15 +51,20 @@ class CDeviceKeyButtonUI : public CButtonUI {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  // The light image's shape at the current size, made once: the device
-  // repaints its picture on every lighting tick.
+  // The light image's shape at the current size, made once.
   const QImage& LightMask();
+  // The shape filled with the light's colour, made again only when the
+  // colour or the shape changed: a lighting effect repaints the buttons often.
+  const QImage& TintedLight();
 
   QString lightImage_;
   QString keysetImage_;
   QImage lightMask_;
   QString maskImage_;
   QSize maskSize_;
+  QImage tinted_;
+  uint32_t tintedColour_ = 0;
+  qint64 tintedMaskKey_ = 0;  // the mask's cacheKey when tinted_ was made
   uint8_t lightShown_ = 0;
   uint32_t lightColour_ = 255;
   uint32_t lightIntensity_ = 200;
@@ -82,10 +88,16 @@ class CSelectPanelUI : public CVerticalLayoutUI {
   // Normalised: left <= right, top <= bottom.
   QRect GetSelectionRect() const { return selection_; }
 
+  // Called each time the panel becomes visible (its page shown, the window
+  // shown): the device brings the picture up to date then, having left it
+  // alone while nobody could see it.
+  void SetOnShown(std::function<void()> onShown) { onShown_ = std::move(onShown); }
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Marks every direct "DeviceKeyButton" child selected when its rectangle
@@ -97,6 +109,7 @@ class CSelectPanelUI : public CVerticalLayoutUI {
   QPoint pressPoint_;
   QPoint currentPoint_;
   QRect selection_;
+  std::function<void()> onShown_;
 };
 
 // A device picture control for a layout element name ("DeviceKeyButton",

@@ -150,11 +150,17 @@ void CMorvanixUSBDevice::FrameBlink() { core_.FrameBlink(); }
 void CMorvanixUSBDevice::FrameBlinkFixed() { core_.FrameBlinkFixed(); }
 void CMorvanixUSBDevice::FrameOff() { core_.FrameOff(); }
 
+void CMorvanixUSBDevice::ShowLedValue(int index, uint32_t value) {
+  if (CDeviceKeyButtonUI* button = GetLightButton(index))
+    button->SetLightShown(value & 0xFFFFFFu, lighting::LedAlpha(value), true);
+}
+
 void CMorvanixUSBDevice::PushLedFrame() {
-  core_.PushLedFrame([this](int index, uint32_t value) {
-    if (CDeviceKeyButtonUI* button = GetLightButton(index))
-      button->SetLightShown(value & 0xFFFFFFu, lighting::LedAlpha(value), true);
-  });
+  core_.PushLedFrame([this](int index, uint32_t value) { ShowLedValue(index, value); });
+}
+
+void CMorvanixUSBDevice::ShowLedValues() {
+  core_.ShowLedValues([this](int index, uint32_t value) { ShowLedValue(index, value); });
 }
 
 void CMorvanixUSBDevice::SetLedValue(int index, uint32_t value) { core_.SetLedValue(index, value); }

@@ -114,6 +114,9 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   CDeviceKeyButtonUI* GetLightButton(int index) const;
   // The page's "SelectPanel" (null when it has none).
   CControlUI* GetSelectPanel() const { return selectPanel_; }
+  // While the PC-lighting flag is set: shows the LED values on the light
+  // buttons; only the buttons whose value changed repaint.
+  void ShowLedValues();
 
   // ---- the companion interface and the device's threads
   // Opens the companion entry on the companion channel (the device classes
@@ -192,6 +195,7 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
 
  private:
   void ApplyPowerPart();
+  void ShowLedValue(int index, uint32_t value);
 
   DeviceCore core_;
   CControlUI* optionEntry_ = nullptr;

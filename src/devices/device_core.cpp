@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/trace.h"
 #include "profiles/json_store.h"
@@ -59,10 +60,18 @@ DeviceCore::DeviceCore(const DeviceCoreOptions& options)
     : channel_(options.roots, options.timeouts),
       companion_(options.roots, options.timeouts),
       engine_(options.clock),
-      sender_([this](const uint8_t* data, size_t length) {
-                return channel_.WriteLedFrame(data, static_cast<uint16_t>(length));
+      sender_([this](const uint8_t* data,
+                     size_t length) { return channel_.WriteLedFrame(data, static_cast<uint16_t>(length)); },
+              options.sender,
+              [this](uint8_t* out) {
+                lighting::Frame frame;
+                const size_t length = engine_.PackFrame(frame);
+                std::memcpy(out, frame.data(), length);
+                return length;
               },
-              options.sender) {}
+              [this] { return GetPcLighting() != 0 && IsCableMode(); }) {
+  engine_.SetChangeHook([this] { OnLedsChanged(); });
+}
 
 DeviceCore::~DeviceCore() {
   sender_.Stop();
@@ -177,7 +186,13 @@ std::filesystem::path DeviceCore::DefaultProfilePath() const { return FactoryPro
 std::filesystem::path DeviceCore::UserFolder() const { return UserTypeFolder(typeName_); }
 
 int DeviceCore::SetPcLighting(int32_t flag) {
-  pcLighting_ = flag;
+  const int32_t was = pcLighting_.exchange(flag);
+  if (flag && !was) {
+    // The device showed another program's lighting: ours goes out again and
+    // the picture shows it again.
+    sender_.ResendNext();
+    OnLedsChanged();
+  }
   // Only a keyboard by cable takes the command; one reached through its
   // receiver carries the keyboard's kind code too.
   if (flag && GetKindCode() == kKindKeyboard && IsCableMode()) return channel_.StartPcLighting();
@@ -259,6 +274,24 @@ size_t DeviceCore::PushLedFrame(const std::function<void(int, uint32_t)>& show) 
 }
 
 bool DeviceCore::StopLighting() { return sender_.Stop(); }
+
+void DeviceCore::SetLedObserver(std::function<void()> observer) {
+  std::lock_guard lock(observerLock_);
+  ledObserver_ = std::move(observer);
+}
+
+void DeviceCore::OnLedsChanged() {
+  sender_.Wake();
+  if (ledChangePending_.exchange(true)) return;
+  std::lock_guard lock(observerLock_);
+  if (ledObserver_) ledObserver_();
+}
+
+void DeviceCore::ShowLedValues(const std::function<void(int, uint32_t)>& show) const {
+  if (!GetPcLighting() || !show) return;
+  const int count = engine_.GetLedCount();
+  for (int i = 0; i < count; ++i) show(i, engine_.GetLedValue(i));
+}
 
 // ---- the shared read sequence
 

@@ -12,7 +12,11 @@
 //  - the flags below that are atomics (read by device worker threads);
 //  - the light list, guarded by `lightListLock`;
 //  - the channels, which carry their own locks.
-// The frame sender streams on its own worker; PushLedFrame never waits on USB.
+// The frame sender streams on its own worker: every change of an LED value
+// (from any thread) wakes it, it packs the frame and sends it when it differs
+// from the last one sent, at the link's pace, only while the PC-lighting flag
+// is set and the device is on its cable. The UI thread learns of changes
+// through the LED observer and never waits on USB.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -143,7 +147,8 @@ class DeviceCore {
   int32_t GetFunctionMode() const { return functionMode_.load(); }
   // Keeps the flag; when it is set and the device is the keyboard (kind 1)
   // connected by cable, sends command 0x1C. Returns that command's result,
-  // or 1 when nothing had to be sent.
+  // or 1 when nothing had to be sent. Clearing it stops the LED stream (the
+  // sender withholds every frame); setting it sends the current frame again.
   int SetPcLighting(int32_t flag);
   int32_t GetPcLighting() const { return pcLighting_.load(); }
   void SetWindowActive(int32_t flag) { windowActive_ = flag; }
@@ -165,6 +170,18 @@ class DeviceCore {
   LightingEngine& Engine() { return engine_; }
   const LightingEngine& Engine() const { return engine_; }
   LedFrameSender& Sender() { return sender_; }
+  // Starts the frame sender's worker (once the command channel is open):
+  // from then on the LED values stream without a tick. False when it ran already.
+  bool StartLighting() { return sender_.Start(); }
+  // Told, on the thread that changed an LED value, that the values changed
+  // since the last TakeLedChange; told once until that change is taken. It
+  // runs on the writing thread, so it must only hand over (post a queued
+  // call). UI thread; null removes it.
+  void SetLedObserver(std::function<void()> observer);
+  // True when LED values changed since the last call (and clears that).
+  bool TakeLedChange() { return ledChangePending_.exchange(false); }
+  // Only while the PC-lighting flag is set: shows every LED value through `show`.
+  void ShowLedValues(const std::function<void(int index, uint32_t value)>& show) const;
   // The effect frames, following the current light record.
   void FrameBreathCycle();
   void FrameBreathFixed();
@@ -208,6 +225,8 @@ class DeviceCore {
  private:
   bool OpenOn(HidCollection& collection, const std::string& path, bool read, bool write, int* error);
   void SyncEngineLight();
+  // The engine's change hook: wakes the sender, tells the observer.
+  void OnLedsChanged();
 
   // Channels are declared before the sender so that the sender (whose worker
   // streams on the command channel) is destroyed first.
@@ -238,6 +257,9 @@ class DeviceCore {
   LightSlot lightSlot_{};
   LightingEngine engine_;
   LedFrameSender sender_;
+  std::atomic<bool> ledChangePending_{false};
+  std::mutex observerLock_;  // guards ledObserver_ (set on the UI thread, called on writers)
+  std::function<void()> ledObserver_;
 
   std::array<uint8_t, kDeviceInfoSize> infoBlock_{};
   std::vector<uint8_t> keyTable_;

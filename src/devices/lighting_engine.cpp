@@ -74,11 +74,12 @@ LightingEngine::LightingEngine(Clock clock) : clock_(clock ? std::move(clock) : 
 void LightingEngine::SetLedCount(int count) {
   ledCount_.store(std::clamp(count, 0, kMaxLedCount), std::memory_order_release);
   for (auto& led : leds_) led.store(0, std::memory_order_relaxed);
+  if (changeHook_) changeHook_();
 }
 
 void LightingEngine::SetLedValue(int index, uint32_t value) {
   if (index < 0 || index >= GetLedCount()) return;
-  leds_[index].store(value, std::memory_order_relaxed);
+  if (leds_[index].exchange(value, std::memory_order_relaxed) != value && changeHook_) changeHook_();
 }
 
 uint32_t LightingEngine::GetLedValue(int index) const {
@@ -88,7 +89,9 @@ uint32_t LightingEngine::GetLedValue(int index) const {
 
 void LightingEngine::Fill(uint32_t value) {
   const int count = GetLedCount();
-  for (int i = 0; i < count; ++i) leds_[i].store(value, std::memory_order_relaxed);
+  bool changed = false;
+  for (int i = 0; i < count; ++i) changed |= leds_[i].exchange(value, std::memory_order_relaxed) != value;
+  if (changed && changeHook_) changeHook_();
 }
 
 void LightingEngine::StepCounter(int limit) {

@@ -1,8 +1,9 @@
 #pragma once
-// The PC-driven lighting engine of a device: effects computed in software,
-// one colour frame per strip-timer tick, packed into the 512-byte frame that
-// command 0x12 streams to the keyboard. Plain C++; the device page owns one
-// engine and calls it.
+// The PC-driven lighting engine of a device: effects computed in software
+// into the device's LED values, which are packed into the 512-byte frame that
+// command 0x12 streams to the keyboard. The device's frame sender packs and
+// sends a frame when a value changed (the change hook wakes it), never on a
+// fixed tick. Plain C++; the device page owns one engine and calls it.
 //
 // LED values are 32-bit words, red in the low byte, then green, blue and
 // alpha. The synchronised-lighting and preview threads write them while the
@@ -86,6 +87,12 @@ class LightingEngine {
   void SetLight(const EngineLight& light) { light_ = light; }
   const EngineLight& GetLight() const { return light_; }
 
+  // Called on the writing thread whenever an LED value changed (a write of
+  // the value already there is no change). Set it before any thread writes
+  // LED values; it runs once per changed value, so it must be cheap (the
+  // device's hook only raises flags).
+  void SetChangeHook(std::function<void()> hook) { changeHook_ = std::move(hook); }
+
   // LED count: 0..kMaxLedCount (clamped). Setting it clears every LED value.
   void SetLedCount(int count);
   int GetLedCount() const { return ledCount_.load(std::memory_order_acquire); }
@@ -151,6 +158,7 @@ class LightingEngine {
   void Fill(uint32_t value);
 
   lighting::Clock clock_;
+  std::function<void()> changeHook_;
   EngineLight light_;
   State state_;
   std::atomic<int> ledCount_{0};

@@ -1,9 +1,12 @@
 // The window-free part of a device object: function-mode pages, the light
 // record's slot, counts, catalogue configuration, folders and what
-// PushLedFrame does without a link.
+// PushLedFrame does without a link, and how the UI learns of LED changes.
 #include "devices/device_core.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "support/scratch.h"
 
@@ -124,6 +127,56 @@ TEST(DeviceCore, PushLedFrameShowsOnlyWhilePcLightingAndSendsNothingUnlinked) {
   shown.clear();
   EXPECT_EQ(core.SetPcLighting(0), kResultOk);
   EXPECT_EQ(core.PushLedFrame(show), 0u);
+  EXPECT_TRUE(shown.empty());
+}
+
+// The UI learns of LED changes from the observer, called on the writing
+// thread: once per change until the UI takes it, never for a write that
+// changes nothing, so a static picture costs the UI thread nothing.
+TEST(DeviceCore, LedObserverIsToldOnceUntilTheChangeIsTaken) {
+  DeviceCore core;
+  core.SetLedCount(4);
+  std::atomic<int> told{0};
+  core.SetLedObserver([&] { ++told; });
+  EXPECT_TRUE(core.TakeLedChange()) << "setting the LED count cleared every value";
+  EXPECT_FALSE(core.TakeLedChange());
+
+  std::thread writer([&] {
+    for (uint8_t v = 1; v <= 50; ++v)
+      for (int i = 0; i < 4; ++i) core.SetLedValue(i, lighting::PackLed(v, 0, 0, 255));
+  });
+  writer.join();
+  EXPECT_EQ(told.load(), 1) << "200 changes, not taken: told once";
+  EXPECT_TRUE(core.TakeLedChange());
+  EXPECT_FALSE(core.TakeLedChange());
+
+  core.SetLedValue(2, core.GetLedValue(2));  // the same value: no change
+  EXPECT_EQ(told.load(), 1);
+  EXPECT_FALSE(core.TakeLedChange());
+  core.SetLedValue(2, lighting::PackLed(0, 9, 0, 255));
+  EXPECT_EQ(told.load(), 2);
+
+  // Handing the lighting back tells the observer (the picture shows ours again).
+  EXPECT_TRUE(core.TakeLedChange());
+  EXPECT_EQ(core.SetPcLighting(0), kResultOk);
+  EXPECT_EQ(told.load(), 2);
+  EXPECT_EQ(core.SetPcLighting(1), kResultOk);
+  EXPECT_EQ(told.load(), 3);
+  core.SetLedObserver(nullptr);
+}
+
+TEST(DeviceCore, ShowLedValuesOnlyWhilePcLighting) {
+  DeviceCore core;
+  core.SetLedCount(3);
+  core.SetLedValue(2, lighting::PackLed(1, 2, 3, 4));
+  std::vector<std::pair<int, uint32_t>> shown;
+  auto show = [&](int i, uint32_t v) { shown.emplace_back(i, v); };
+  core.ShowLedValues(show);
+  EXPECT_EQ(shown,
+            (std::vector<std::pair<int, uint32_t>>{{0, 0u}, {1, 0u}, {2, lighting::PackLed(1, 2, 3, 4)}}));
+  shown.clear();
+  EXPECT_EQ(core.SetPcLighting(0), kResultOk);
+  core.ShowLedValues(show);
   EXPECT_TRUE(shown.empty());
 }
 

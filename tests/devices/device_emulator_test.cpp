@@ -5,11 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <thread>
-#include <atomic>
 
 #include "devices/device_base.h"
 #include "devices/keyboard/keyboard_device.h"
@@ -115,10 +116,18 @@ TEST_F(DeviceOnEmulator, FramesKeepComingWhileAnotherThreadSetsTheLeds) {
   writer.join();
   ASSERT_TRUE(keyboard->Core().Sender().WaitIdle(5s));
   const LedFrameSender::Stats stats = keyboard->Core().Sender().GetStats();
-  EXPECT_EQ(stats.submitted, 50u);
+  // The pushed frames and those the sender packed itself on the writer's
+  // changes: every one was sent, replaced by a newer one or skipped as a repeat.
+  EXPECT_GE(stats.submitted, 50u);
   EXPECT_EQ(stats.failed, 0u);
-  EXPECT_EQ(stats.sent + stats.dropped, stats.submitted);  // the newest frame always goes out
+  EXPECT_EQ(stats.sent - stats.keptAlive + stats.dropped + stats.skipped, stats.submitted);
   EXPECT_GE(stats.sent, 1u);
+  // The newest frame always goes out: the keyboard holds the last values written.
+  lighting::Frame last;
+  const size_t length = keyboard->Core().Engine().PackFrame(last);
+  const std::vector<uint8_t> held = emulator_.Memory(Model::kKeyboard).ledFrame;
+  ASSERT_GE(held.size(), length);
+  EXPECT_TRUE(std::equal(last.begin(), last.begin() + length, held.begin()));
   EXPECT_TRUE(emulator_.Violations().empty());
 }
 

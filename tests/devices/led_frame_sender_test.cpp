@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -60,9 +62,16 @@ class FakeStream {
 
 std::vector<uint8_t> Bytes(uint8_t fill, size_t length) { return std::vector<uint8_t>(length, fill); }
 
+// Options without keep-alive resends, for tests that count stream calls.
+LedFrameSenderOptions Quiet() {
+  LedFrameSenderOptions options;
+  options.keepAlive = 0ms;
+  return options;
+}
+
 TEST(LedFrameSender, StreamsTheSubmittedFrame) {
   FakeStream stream;
-  LedFrameSender sender(stream.Fn());
+  LedFrameSender sender(stream.Fn(), Quiet());
   auto frame = Bytes(7, 45);
   frame[44] = 9;
   sender.Submit(frame.data(), frame.size());  // waits until the worker runs
@@ -87,7 +96,7 @@ TEST(LedFrameSender, StreamsTheSubmittedFrame) {
 
 TEST(LedFrameSender, LatestFrameWinsWhileTheStreamIsBusy) {
   FakeStream stream;
-  LedFrameSender sender(stream.Fn());
+  LedFrameSender sender(stream.Fn(), Quiet());
   ASSERT_TRUE(sender.Start());
   stream.SetOpen(false);
   auto first = Bytes(1, 30);
@@ -113,7 +122,7 @@ TEST(LedFrameSender, LatestFrameWinsWhileTheStreamIsBusy) {
 
 TEST(LedFrameSender, PausesAfterAFailure) {
   FakeStream stream;
-  LedFrameSenderOptions options;
+  LedFrameSenderOptions options = Quiet();
   options.failurePause = 80ms;
   LedFrameSender sender(stream.Fn(), options);
   ASSERT_TRUE(sender.Start());
@@ -139,7 +148,7 @@ TEST(LedFrameSender, PausesAfterAFailure) {
 TEST(LedFrameSender, StopEndsAFailurePauseAtOnce) {
   FakeStream stream;
   stream.SetResult(0);
-  LedFrameSenderOptions options;
+  LedFrameSenderOptions options = Quiet();
   options.failurePause = 1h;
   LedFrameSender sender(stream.Fn(), options);
   ASSERT_TRUE(sender.Start());
@@ -179,6 +188,184 @@ TEST(LedFrameSender, StopIsBoundedWhileTheStreamHangs) {
     stream.SetOpen(true);  // the destructor then joins the worker
   }
   EXPECT_EQ(stream.Calls().size(), 1u);
+}
+
+// What goes out of a sequence of submitted frames: a frame identical to the
+// last one sent is skipped, a changed one is sent; after a failure the same
+// frame goes out again (the device may not have it).
+TEST(LedFrameSender, SendsOnlyFramesThatDifferFromTheLastOneSent) {
+  struct Step {
+    uint8_t fill;
+    size_t length;
+    int result;  // the stream's answer if the frame is streamed
+    bool streamed;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"repeat", {{1, 30, 1, true}, {1, 30, 1, false}, {1, 30, 1, false}}},
+      {"change and back", {{1, 30, 1, true}, {2, 30, 1, true}, {1, 30, 1, true}}},
+      {"same bytes, other length", {{1, 30, 1, true}, {1, 33, 1, true}}},
+      {"after a failure", {{1, 30, 0, true}, {1, 30, 1, true}, {1, 30, 1, false}}},
+      {"empty frame", {{0, 0, 1, false}}},
+  };
+  for (const Case& c : cases) {
+    FakeStream stream;
+    LedFrameSenderOptions options = Quiet();
+    options.failurePause = 0ms;
+    LedFrameSender sender(stream.Fn(), options);
+    ASSERT_TRUE(sender.Start());
+    std::vector<std::vector<uint8_t>> expected;
+    for (const Step& step : c.steps) {
+      stream.SetResult(step.result);
+      auto frame = Bytes(step.fill, step.length);
+      sender.Submit(frame.data(), frame.size());
+      // One frame at a time: each is taken before the next comes.
+      ASSERT_TRUE(sender.WaitIdle(10s)) << c.name;
+      if (step.streamed) expected.push_back(frame);
+    }
+    std::vector<std::vector<uint8_t>> streamed;
+    for (const auto& call : stream.Calls()) streamed.push_back(call.data);
+    EXPECT_EQ(streamed, expected) << c.name;
+    const auto stats = sender.GetStats();
+    EXPECT_EQ(stats.sent + stats.failed + stats.skipped, c.steps.size()) << c.name;
+  }
+}
+
+TEST(LedFrameSender, ResendsTheLastFrameAfterAQuietKeepAlive) {
+  FakeStream stream;
+  LedFrameSenderOptions options;
+  options.keepAlive = 30ms;
+  LedFrameSender sender(stream.Fn(), options);
+  ASSERT_TRUE(sender.Start());
+  auto frame = Bytes(4, 12);
+  sender.Submit(frame.data(), frame.size());
+  // Nothing new is handed over; the device still gets the frame again.
+  ASSERT_TRUE(stream.WaitCalls(3));
+  ASSERT_TRUE(sender.Stop());  // the counts below are final
+  const auto calls = stream.Calls();
+  for (const auto& call : calls) EXPECT_EQ(call.data, frame);
+  const auto stats = sender.GetStats();
+  EXPECT_EQ(stats.submitted, 1u);
+  EXPECT_EQ(stats.sent, calls.size());
+  EXPECT_EQ(stats.keptAlive, calls.size() - 1);
+}
+
+// A frame source the worker packs from: a frame the test changes under a lock.
+class FakeSource {
+ public:
+  LedFrameSender::SourceFn Fn() {
+    return [this](uint8_t* out) {
+      std::lock_guard lock(mutex_);
+      ++packs_;
+      std::copy(frame_.begin(), frame_.end(), out);
+      return frame_.size();
+    };
+  }
+  void Set(std::vector<uint8_t> frame) {
+    std::lock_guard lock(mutex_);
+    frame_ = std::move(frame);
+  }
+  int Packs() {
+    std::lock_guard lock(mutex_);
+    return packs_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<uint8_t> frame_;
+  int packs_ = 0;
+};
+
+TEST(LedFrameSender, PacksTheSourceWhenWokenAndSendsOnlyChanges) {
+  FakeStream stream;
+  FakeSource source;
+  source.Set(Bytes(1, 9));
+  LedFrameSender sender(stream.Fn(), Quiet(), source.Fn());
+  ASSERT_TRUE(sender.Start());
+  ASSERT_TRUE(sender.WaitIdle(10s));
+  EXPECT_EQ(source.Packs(), 0) << "asleep until woken";
+
+  sender.Wake();
+  ASSERT_TRUE(stream.WaitCalls(1));
+  ASSERT_TRUE(sender.WaitIdle(10s));
+  sender.Wake();  // woken, but the frame is the one the device has
+  ASSERT_TRUE(sender.WaitIdle(10s));
+  source.Set(Bytes(2, 9));
+  sender.Wake();
+  ASSERT_TRUE(stream.WaitCalls(2));
+  ASSERT_TRUE(sender.WaitIdle(10s));
+  sender.ResendNext();  // unchanged, but sent again on request
+  ASSERT_TRUE(stream.WaitCalls(3));
+  ASSERT_TRUE(sender.WaitIdle(10s));
+
+  const auto calls = stream.Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].data, Bytes(1, 9));
+  EXPECT_EQ(calls[1].data, Bytes(2, 9));
+  EXPECT_EQ(calls[2].data, Bytes(2, 9));
+  EXPECT_EQ(sender.GetStats().skipped, 1u);
+}
+
+TEST(LedFrameSender, WithholdsEveryFrameWhileDisabled) {
+  FakeStream stream;
+  FakeSource source;
+  source.Set(Bytes(5, 6));
+  std::atomic<bool> enabled{false};
+  LedFrameSenderOptions options;
+  options.keepAlive = 20ms;  // no keep-alive either while disabled
+  LedFrameSender sender(stream.Fn(), options, source.Fn(), [&] { return enabled.load(); });
+  ASSERT_TRUE(sender.Start());
+  for (uint8_t fill : {5, 6, 7}) {
+    source.Set(Bytes(fill, 6));
+    sender.Wake();
+    ASSERT_TRUE(sender.WaitIdle(10s));
+    auto pushed = Bytes(fill, 3);
+    sender.Submit(pushed.data(), pushed.size());
+    ASSERT_TRUE(sender.WaitIdle(10s));
+  }
+  EXPECT_EQ(source.Packs(), 0) << "nothing is packed while disabled";
+  EXPECT_EQ(sender.GetStats().withheld, 3u);
+
+  // Enabled again (lighting handed back): the current frame goes out, and is kept alive.
+  enabled = true;
+  sender.ResendNext();
+  ASSERT_TRUE(stream.WaitCalls(2));
+  for (const auto& call : stream.Calls()) EXPECT_EQ(call.data, Bytes(7, 6));
+
+  // Disabled once more: the next keep-alive is withheld, and nothing follows
+  // a change; the fence is the worker going idle after taking the change.
+  enabled = false;
+  source.Set(Bytes(8, 6));
+  sender.Wake();
+  ASSERT_TRUE(sender.WaitIdle(10s));
+  const size_t calls = stream.Calls().size();
+  sender.Wake();
+  ASSERT_TRUE(sender.WaitIdle(10s));
+  EXPECT_EQ(stream.Calls().size(), calls);
+  for (const auto& call : stream.Calls()) EXPECT_NE(call.data, Bytes(8, 6));
+}
+
+TEST(LedFrameSender, SendsTheSourceAgainAfterAFailure) {
+  FakeStream stream;
+  stream.SetResult(0);
+  FakeSource source;
+  source.Set(Bytes(3, 15));
+  LedFrameSenderOptions options = Quiet();
+  options.failurePause = 10ms;
+  LedFrameSender sender(stream.Fn(), options, source.Fn());
+  ASSERT_TRUE(sender.Start());
+  sender.Wake();
+  ASSERT_TRUE(stream.WaitCalls(1));
+  stream.SetResult(1);
+  // No new change: the failed frame is retried after the pause on its own.
+  ASSERT_TRUE(stream.WaitCalls(2));
+  ASSERT_TRUE(sender.WaitIdle(10s));
+  const auto calls = stream.Calls();
+  EXPECT_EQ(calls[1].data, Bytes(3, 15));
+  EXPECT_GE(sender.GetStats().sent, 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -319,11 +320,15 @@ TEST(LightingEngine, PackFrameScalesByAlphaAndNeverPassesLed169) {
 TEST(LightingEngine, PushLedFrameShowsAlwaysAndStreamsOnlyByCable) {
   std::vector<std::vector<uint8_t>> streamed;
   std::mutex streamedLock;
-  LedFrameSender sender([&](const uint8_t* data, size_t length) {
-    std::lock_guard lock(streamedLock);
-    streamed.emplace_back(data, data + length);
-    return 1;
-  });
+  LedFrameSenderOptions noKeepAlive;  // the count of frames below is exact
+  noKeepAlive.keepAlive = std::chrono::milliseconds(0);
+  LedFrameSender sender(
+      [&](const uint8_t* data, size_t length) {
+        std::lock_guard lock(streamedLock);
+        streamed.emplace_back(data, data + length);
+        return 1;
+      },
+      noKeepAlive);
   ASSERT_TRUE(sender.Start());
 
   LightingEngine engine;
@@ -351,6 +356,48 @@ TEST(LightingEngine, PushLedFrameShowsAlwaysAndStreamsOnlyByCable) {
     ASSERT_EQ(streamed[0][i], 254);
     ASSERT_EQ(streamed[0][i + 1], 0);
     ASSERT_EQ(streamed[0][i + 2], 254);
+  }
+}
+
+// The change hook wakes the device's frame sender: it must fire for every
+// real change and never for a write of the value already there, or an idle
+// device would stream (or sleep through a change).
+TEST(LightingEngine, ChangeHookFiresOnlyWhenAValueChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(LightingEngine&)> act;
+    bool fires;
+  };
+  const Case cases[] = {
+      {"new value", [](LightingEngine& e) { e.SetLedValue(3, PackLed(1, 2, 3, 255)); }, true},
+      {"same value", [](LightingEngine& e) { e.SetLedValue(3, e.GetLedValue(3)); }, false},
+      {"alpha only", [](LightingEngine& e) { e.SetLedValue(3, e.GetLedValue(3) ^ 0x01000000u); }, true},
+      {"index out of range", [](LightingEngine& e) { e.SetLedValue(10, PackLed(1, 1, 1, 255)); }, false},
+      {"negative index", [](LightingEngine& e) { e.SetLedValue(-1, PackLed(1, 1, 1, 255)); }, false},
+      {"effect to the same colour",
+       [](LightingEngine& e) {
+         e.SetLight(Light(4, 1, 0, 0, 9, 9, 9));
+         e.FrameStatic();
+       },
+       false},
+      {"effect to another colour",
+       [](LightingEngine& e) {
+         e.SetLight(Light(4, 1, 0, 0, 200, 0, 0));
+         e.FrameStatic();
+       },
+       true},
+      {"LED count", [](LightingEngine& e) { e.SetLedCount(10); }, true},
+  };
+  for (const Case& c : cases) {
+    LightingEngine engine;
+    engine.SetLedCount(10);
+    engine.SetLight(Light(4, 1, 0, 0, 9, 9, 9));
+    engine.FrameStatic();
+    ASSERT_NE(engine.GetLedValue(3), PackLed(1, 2, 3, 255));
+    int calls = 0;
+    engine.SetChangeHook([&] { ++calls; });
+    c.act(engine);
+    EXPECT_EQ(calls > 0, c.fires) << c.name;
   }
 }
 
