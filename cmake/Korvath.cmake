@@ -42,3 +42,16 @@ function(korvath_test name)
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
                ENVIRONMENT "KORVATH_DATA_DIR=${CMAKE_BINARY_DIR}/bin;KORVATH_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVATH_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
+
+# The udev rule is installed where udev reads rules: pkg-config's udevdir
+# (package udev), /lib/udev when that is unknown. The programs name the
+# installed rule (KORVATH_UDEV_RULE) when a device cannot be opened.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_get_variable(KORVATH_PKG_UDEVDIR udev udevdir)
+endif()
+if(NOT KORVATH_PKG_UDEVDIR)
+  set(KORVATH_PKG_UDEVDIR /lib/udev)
+endif()
+set(KORVATH_UDEV_RULES_DIR ${KORVATH_PKG_UDEVDIR}/rules.d CACHE PATH "Where the udev rule is installed")
+set(KORVATH_UDEV_RULE ${KORVATH_UDEV_RULES_DIR}/70-korvath.rules)

@@ -36,6 +36,12 @@ std::filesystem::path ProgramDataDir() {
     std::filesystem::path folder = exe.parent_path();
     if (std::filesystem::exists(folder / "skin", ec) || std::filesystem::exists(folder / "DefaultData", ec))
       return folder;
+    // An installed program finds its data beside its bin/ folder, so a tree
+    // installed under another prefix than it was built for (a package
+    // built for /usr, a copy moved elsewhere) still works.
+    const std::filesystem::path shared =
+        folder.parent_path() / "share" / std::filesystem::path(KORVATH_INSTALL_DATA_DIR).filename();
+    if (std::filesystem::exists(shared / "skin", ec)) return shared;
   }
   return KORVATH_INSTALL_DATA_DIR;
 }

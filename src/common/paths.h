@@ -9,7 +9,9 @@ inline constexpr const char* kProductName = "Tarnwell Korvath Q7";
 
 // The folder that holds skin/, DefaultData/ and Font/: KORVATH_DATA_DIR when
 // set, else the executable's folder when it has a skin/ or DefaultData/ beside
-// it (the build tree), else the installed share folder.
+// it (the build tree), else <executable's folder>/../share/tarnwell-korvath-q7
+// when it has a skin/ (an installed tree), else the share folder of the
+// prefix the program was built for.
 std::filesystem::path ProgramDataDir();
 
 // $XDG_DATA_HOME/Tarnwell Korvath Q7 (fallback ~/.local/share/...). Not created here.

@@ -38,6 +38,18 @@ int main(int argc, char** argv) {
   std::vector<Product> products;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::printf(
+          "usage: korvath-emu [--root DIR] [--log FILE] [--latency MS] [products...]\n"
+          "products: mouse mouse-receiver keyboard keyboard-receiver pad headset\n"
+          "Emulates the devices under DIR and prints KORVATH_SYSFS_ROOT and KORVATH_DEV_ROOT\n"
+          "for the program; type help at its prompt for the commands.\n");
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("korvath-emu %s\n", KORVATH_VERSION);
+      return 0;
+    }
     if ((arg == "--root" || arg == "--log" || arg == "--latency") && i + 1 < argc) {
       std::string value = argv[++i];
       if (arg == "--root") options.root = value;
@@ -62,8 +74,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (Product product : products)
-    if (!emulator.Plug(product))
-      std::fprintf(stderr, "korvath-emu: cannot plug %s\n", ProductName(product));
+    if (!emulator.Plug(product)) std::fprintf(stderr, "korvath-emu: cannot plug %s\n", ProductName(product));
   std::printf("KORVATH_SYSFS_ROOT=%s\nKORVATH_DEV_ROOT=%s\n", emulator.SysfsRoot().c_str(),
               emulator.DevRoot().c_str());
   std::printf("type help for the commands\n> ");
@@ -94,8 +105,7 @@ int main(int argc, char** argv) {
       std::string line = pending.substr(0, end);
       pending.erase(0, end + 1);
       PromptResult result = ExecuteCommand(emulator, line);
-      if (!result.reply.empty())
-        std::printf("%s%s\n", result.ok ? "" : "error: ", result.reply.c_str());
+      if (!result.reply.empty()) std::printf("%s%s\n", result.ok ? "" : "error: ", result.reply.c_str());
       quit = result.quit;
       if (!quit) std::printf("> ");
       std::fflush(stdout);

@@ -4,7 +4,9 @@
 // protocol) on real hardware, or on the emulator when KORVATH_SYSFS_ROOT and
 // KORVATH_DEV_ROOT point at it.
 //   korvath-probe           exit 0 when every command collection answered
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,32 @@
 
 using namespace korvath;
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: korvath-probe [--help] [--version]\n"
+    "Lists the supported Tarnwell Korvath Q7 devices (their HID collections) and\n"
+    "reads the information block of each one's command collection.\n"
+    "Exit status: 0 every device answered, 1 the devices cannot be listed,\n"
+    "2 a device could not be opened or did not answer.\n"
+    "KORVATH_SYSFS_ROOT and KORVATH_DEV_ROOT point it at an emulator (korvath-emu).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("korvath-probe %s\n", KORVATH_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "korvath-probe: unknown argument %s\n%s", arg.c_str(), kUsage);
+    return 1;
+  }
   const hid::Roots roots = hid::Roots::FromEnvironment();
   HidCollection lister(roots);
   if (!lister.EnumeratePaths()) {
@@ -34,8 +61,15 @@ int main() {
       CommandChannel channel(roots);
       const bool receiver = row.kindCode == kKindMouseReceiver || row.kindCode == kKindKeyboardReceiver;
       HidCollection& collection = receiver ? channel.receiver : channel.cable;
+      errno = 0;
       if (!collection.OpenCollection(*path, true, true, true, false)) {
-        std::printf("  cannot open (permissions? see packaging/70-korvath.rules)\n");
+        const int error = errno;
+        std::printf("  cannot open: %s\n", error ? std::strerror(error) : "unknown reason");
+        if (error == EACCES || error == EPERM)
+          std::printf(
+              "  only root may open it until the udev rule is in place (%s, installed with the program);\n"
+              "  then: sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw\n",
+              KORVATH_UDEV_RULE);
         ++failed;
         break;
       }
