@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 #include <QThread>
 
 #include "app/autostart.h"
@@ -271,6 +272,12 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
   handled = true;
   if (message == NamedMessage(msgname::kGamingDevice)) {
     TraceUi(QString("Gaming device %1 %2").arg(wParam).arg(lParam));
+    // lParam 0: the watcher's first scan is done; 1: a second start. Started
+    // in the tray, only a second start brings the window up.
+    if (startHidden_ && lParam == 0) {
+      UpdateNoDeviceLink();
+      return 0;
+    }
     startHidden_ = false;
     BringToFront();
     return 0;
@@ -496,6 +503,11 @@ void CMainWnd::Exit() {
   tray_.DeleteTrayIcon();
   hide();
   SendMessage(kMsgDestroy);
+}
+
+void CMainWnd::showEvent(QShowEvent* event) {
+  WindowImplBase::showEvent(event);
+  if (!event->spontaneous()) TraceUi("window shown on " + QGuiApplication::platformName());
 }
 
 void CMainWnd::closeEvent(QCloseEvent* event) {

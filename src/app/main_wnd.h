@@ -102,6 +102,8 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Traces "window shown" (the smoke tests of the installed program wait for it).
+  void showEvent(QShowEvent* event) override;
 
  private:
   void OnWindowInit();

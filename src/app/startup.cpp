@@ -43,8 +43,8 @@ std::unique_ptr<emu::Emulator> StartEmulator() {
     Trace("app", "emulator did not start: " + emulator->Error());
     return nullptr;
   }
-  for (emu::Product product : {emu::Product::kMouse, emu::Product::kKeyboard, emu::Product::kMousePad,
-                               emu::Product::kHeadset})
+  for (emu::Product product :
+       {emu::Product::kMouse, emu::Product::kKeyboard, emu::Product::kMousePad, emu::Product::kHeadset})
     emulator->Plug(product);
   setenv("KORVATH_SYSFS_ROOT", emulator->SysfsRoot().c_str(), 1);
   setenv("KORVATH_DEV_ROOT", emulator->DevRoot().c_str(), 1);
@@ -59,33 +59,55 @@ int StartFailure(const QString& why) {
   return 1;
 }
 
+// The program's options, on `parser`.
+struct Options {
+  QCommandLineOption emulate{
+      "emulate",
+      "Plug an emulated mouse, keyboard, mouse pad and headset into the program instead "
+      "of using the real devices."};
+  QCommandLineOption hidden{"hidden", "Start in the system tray, without showing the window."};
+  QCommandLineOption help;
+  QCommandLineOption version;
+
+  explicit Options(QCommandLineParser& parser)
+      : help(parser.addHelpOption()), version(parser.addVersionOption()) {
+    parser.setApplicationDescription(
+        "Configures the Tarnwell Korvath Q7 mouse, keyboard, mouse pad and headset.");
+    parser.addOption(emulate);
+    parser.addOption(hidden);
+  }
+};
+
+// --help and --version print and end the process with 0 before the window
+// system is asked for anything, so they work without a display.
+void AnswerHelpAndVersion(int argc, char** argv) {
+  QCoreApplication core(argc, argv);
+  QCommandLineParser parser;
+  Options options(parser);
+  parser.parse(core.arguments());  // other mistakes are told once the window system's options are gone
+  if (parser.isSet(options.help)) parser.showHelp(0);
+  if (parser.isSet(options.version)) parser.showVersion();
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+  QCoreApplication::setApplicationName("korvath");
+  QCoreApplication::setApplicationVersion(KORVATH_VERSION);
+  AnswerHelpAndVersion(argc, argv);
+
   QApplication app(argc, argv);
-  app.setApplicationName("korvath");
-  app.setApplicationVersion(KORVATH_VERSION);
   // The desktop file, the icon and the session-bus name share one id: the
   // window system links the window to its menu entry through it.
   QGuiApplication::setDesktopFileName(kDbusServiceName);
   app.setQuitOnLastWindowClosed(false);
-
+  // What is left after Qt took its own options (-platform...): an unknown
+  // option prints the reason and ends the process with 1.
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      "Configures the Tarnwell Korvath Q7 mouse, keyboard, mouse pad and headset.");
-  parser.addHelpOption();
-  parser.addVersionOption();
-  const QCommandLineOption emulateOption("emulate",
-                                         "Plug an emulated mouse, keyboard, mouse pad and headset into the "
-                                         "program instead of using the real devices.");
-  const QCommandLineOption hiddenOption("hidden", "Start in the system tray, without showing the window.");
-  parser.addOption(emulateOption);
-  parser.addOption(hiddenOption);
-  // --help and --version print and exit 0; an unknown option prints the
-  // reason and exits 1, before anything else starts.
+  Options options(parser);
   parser.process(app);
-  const bool emulate = parser.isSet(emulateOption);
-  const bool hidden = parser.isSet(hiddenOption);
+  const bool emulate = parser.isSet(options.emulate);
+  const bool hidden = parser.isSet(options.hidden);
 
   ProgramFonts fonts;
   fonts.Load(QString::fromStdString((ProgramDataDir() / "Font").string()));

@@ -15,13 +15,18 @@ struct ProgramRun {
   QByteArray out, err;
 };
 
-ProgramRun RunProgram(const QStringList& args, const QString& dataDir = {}) {
+// `platform`: the Qt platform the program is given ("xcb" without a
+// display: a machine with no window system).
+ProgramRun RunProgram(const QStringList& args, const QString& dataDir = {},
+                      const QString& platform = "offscreen") {
   test::ScratchDir home;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
   env.insert("XDG_CONFIG_HOME", QString::fromStdString((home.path() / "config").string()));
   env.insert("XDG_DATA_HOME", QString::fromStdString((home.path() / "data").string()));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QT_QPA_PLATFORM", platform);
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
   env.remove("KORVATH_TRACE");
   if (!dataDir.isEmpty()) env.insert("KORVATH_DATA_DIR", dataDir);
   QProcess process;
@@ -56,6 +61,14 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithoutAWindow) {
     const std::string name = c.args.join(' ').toStdString();
     EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(c.expectedOut)) << name << " printed:\n" << run.out.toStdString();
+  }
+}
+
+TEST(CommandLine, HelpAndVersionNeedNoWindowSystem) {
+  for (const char* option : {"--version", "--help"}) {
+    ProgramRun run = RunProgram({option}, {}, "xcb");
+    EXPECT_EQ(run.exitCode, 0) << option << "\n" << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("korvath")) << option << " printed:\n" << run.out.toStdString();
   }
 }
 

@@ -124,12 +124,20 @@ TEST_F(MainWindow, StartedHiddenFoundDevicesWaitInTheTray) {
   window.SetStartHidden(true);
   window.SendMessage(kMsgDeviceArrival, 0, 0);
   EXPECT_TRUE(window.isHidden()) << "--hidden: an arrival does not bring the window up";
+  window.SendMessage(NamedMessage(msgname::kGamingDevice), 0, 0);
+  EXPECT_TRUE(window.isHidden()) << "--hidden: nor does the end of the first scan";
   SendTray(kTrayLeftButtonUp);
   EXPECT_TRUE(window.isVisible());
   window.SetTrayPresent([] { return true; });
   ASSERT_TRUE(driver.Click("closebtn"));
   window.SendMessage(kMsgDeviceArrival, 0, 0);
   EXPECT_TRUE(window.isVisible()) << "once opened, arrivals bring it up as usual";
+}
+
+TEST_F(MainWindow, StartedHiddenASecondStartBringsTheWindowUp) {
+  window.SetStartHidden(true);
+  window.SendMessage(NamedMessage(msgname::kGamingDevice), 0, 1);
+  EXPECT_FALSE(window.isHidden());
 }
 
 TEST_F(MainWindow, WhileSuspendedTrayMessagesAreIgnored) {
