@@ -1,5 +1,7 @@
 #include "profiles/basic_profile.h"
 
+#include <algorithm>
+
 #include "common/trace.h"
 #include "profiles/json_access.h"
 
@@ -15,12 +17,14 @@ std::filesystem::path FactoryProfilePath(std::string_view typeName) {
   return FileForId(DefaultDataDir(), typeName, ".Json");
 }
 
-std::filesystem::path ProfileDocumentPath(const std::filesystem::path& userFolder, std::string_view profileUuid) {
+std::filesystem::path ProfileDocumentPath(const std::filesystem::path& userFolder,
+                                          std::string_view profileUuid) {
   if (userFolder.empty()) return {};
   return FileForId(userFolder, profileUuid, ".Json");
 }
 
-std::filesystem::path LightConfigPath(const std::filesystem::path& userFolder, std::string_view lightConfigName) {
+std::filesystem::path LightConfigPath(const std::filesystem::path& userFolder,
+                                      std::string_view lightConfigName) {
   if (userFolder.empty()) return {};
   return FileForId(userFolder, lightConfigName, ".config");
 }
@@ -33,22 +37,87 @@ void CBasicProfiledata::SetDefaultPath(const std::filesystem::path& path) {
   if (!path.empty()) defaultPath_ = path;
 }
 
+namespace {
+
+bool IsNumeric(const Json::Value& v) {
+  return v.isNumeric() || v.isBool();
+}
+
+// Same kind of value: numbers (and booleans) with numbers, strings with
+// strings, objects with objects, arrays with arrays. A null is never wrong:
+// every reader treats it as missing.
+bool SameKind(const Json::Value& value, const Json::Value& reference) {
+  if (value.isNull() || reference.isNull()) return true;
+  if (IsNumeric(reference)) return IsNumeric(value);
+  return value.type() == reference.type();
+}
+
+}  // namespace
+
+bool RepairAgainst(Json::Value& value, const Json::Value& reference) {
+  if (!SameKind(value, reference)) {
+    value = reference;
+    return true;
+  }
+  bool repaired = false;
+  if (value.isObject() && reference.isObject()) {
+    for (const std::string& name : reference.getMemberNames()) {
+      // value is an object here: isMember and operator[] cannot throw.
+      if (value.isMember(name)) repaired |= RepairAgainst(value[name], reference[name]);
+    }
+  } else if (value.isArray() && reference.isArray() && reference.size() > 0) {
+    const Json::ArrayIndex last = reference.size() - 1;
+    for (Json::ArrayIndex i = 0; i < value.size(); ++i)
+      repaired |= RepairAgainst(value[i], reference[std::min(i, last)]);
+  }
+  return repaired;
+}
+
 Json::Value CBasicProfiledata::LoadProfile(const std::filesystem::path& path) {
   Json::Value document;
   if (!path.empty()) store_.ReadJsonFile(path, document);
+  const Json::Value factory = store_.ReadJsonFile(defaultPath_);
+  const Json::Value& factorySlot = Element(Member(factory, "Device"), slot_);
   profile_ = Element(Member(document, "Device"), slot_);
+  if (!profile_.isNull() && !profile_.isObject()) {
+    // The slot itself has the wrong type: nothing in it can be read. The
+    // document is kept aside and the slot made from the factory's.
+    Trace("profile", "profile slot is no object, taking the factory settings: " + path.string());
+    profile_ = factorySlot;
+    if (!path.empty()) {
+      Json::Value fixed = document;  // an object: it held an array "Device"
+      if (Json::Value* slot = json::MutableElement(json::MutableMember(fixed, "Device"), slot_))
+        *slot = profile_;
+      KeepBadFile(path);
+      WriteDocument(fixed, path);
+    }
+    return profile_;
+  }
   if (profile_.isNull()) {
-    Json::Value factory = store_.ReadJsonFile(defaultPath_);
-    profile_ = Element(Member(factory, "Device"), slot_);
+    profile_ = factorySlot;
     if (!path.empty()) {
       Trace("profile", "profile slot missing, taking the factory settings: " + path.string());
       SaveTo(profile_, path);
     }
+    return profile_;
+  }
+  // Members of the wrong type would be dropped by the readers and replaced
+  // by skeletons on the next save: each is repaired from the factory slot,
+  // the good members kept, and the original kept aside.
+  if (RepairAgainst(profile_, factorySlot) && !path.empty()) {
+    Trace("profile", "members of the wrong type repaired from the factory settings: " + path.string());
+    Json::Value fixed = document;
+    if (Json::Value* slot = json::MutableElement(json::MutableMember(fixed, "Device"), slot_))
+      *slot = profile_;
+    KeepBadFile(path);
+    WriteDocument(fixed, path);
   }
   return profile_;
 }
 
-bool CBasicProfiledata::Save() { return SaveTo(profile_, profilePath_); }
+bool CBasicProfiledata::Save() {
+  return SaveTo(profile_, profilePath_);
+}
 
 bool CBasicProfiledata::SaveTo(const Json::Value& value, const std::filesystem::path& path) {
   if (path.empty()) return false;
@@ -72,9 +141,9 @@ LightRecord CBasicProfiledata::GetLightInfo() {
     record.speed = AsByte(Member(info, "Speed"));
     record.direction = AsByte(Member(info, "Fx"));
     record.multicolour = AsFlag(Member(info, "MultiColor")) ? 1 : 0;
-    record.red = AsByte(Member(info, "Red"));
-    record.green = AsByte(Member(info, "Green"));
-    record.blue = AsByte(Member(info, "Blue"));
+    record.red = json::AsColour(Member(info, "Red"));
+    record.green = json::AsColour(Member(info, "Green"));
+    record.blue = json::AsColour(Member(info, "Blue"));
     record.zzccMode = AsByte(Member(info, "ZZCCLedMode"));
     record.customGroup = AsByte(Member(info, "CustomGroup"));
     record.oldMode = AsByte(Member(info, "OldLedmode"));
@@ -148,9 +217,9 @@ std::vector<LightRecord> CBasicProfiledata::GetLightList() {
       record.speed = AsByte(Member(element, "LEDSpeed"));
       record.direction = AsFlag(Member(element, "LEDDirection")) ? 1 : 0;
       record.multicolour = AsFlag(Member(element, "LEDMultiColor")) ? 1 : 0;
-      record.red = AsByte(Member(element, "red"));
-      record.green = AsByte(Member(element, "green"));
-      record.blue = AsByte(Member(element, "blue"));
+      record.red = json::AsColour(Member(element, "red"));
+      record.green = json::AsColour(Member(element, "green"));
+      record.blue = json::AsColour(Member(element, "blue"));
     }
     list.push_back(record);
   }
@@ -166,8 +235,7 @@ Json::Value CBasicProfiledata::LoadLightConfig(const std::filesystem::path& path
 std::vector<LightEffectStep> CBasicProfiledata::GetLightEffects() {
   std::vector<LightEffectStep> steps;
   if (!lightConfig_.isNull() && !lightConfigPath_.empty()) {
-    const Json::Value& entry =
-        Element(Element(Member(lightConfig_, "LightInfo"), slot_), currentLight_.mode);
+    const Json::Value& entry = Element(Element(Member(lightConfig_, "LightInfo"), slot_), currentLight_.mode);
     std::string guid = json::AsString(Member(entry, "Guid"));
     std::filesystem::path file = FileForId(lightConfigPath_.parent_path(), guid, ".light");
     if (!file.empty()) {

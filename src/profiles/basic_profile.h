@@ -71,9 +71,19 @@ struct KeyListEntry {
 // DefaultData/<typeName>.Json: the factory profile document.
 std::filesystem::path FactoryProfilePath(std::string_view typeName);
 // <userFolder>/<profileUuid>.Json: one user profile document.
-std::filesystem::path ProfileDocumentPath(const std::filesystem::path& userFolder, std::string_view profileUuid);
+std::filesystem::path ProfileDocumentPath(const std::filesystem::path& userFolder,
+                                          std::string_view profileUuid);
 // <userFolder>/<lightConfigName>.config: the light configuration.
-std::filesystem::path LightConfigPath(const std::filesystem::path& userFolder, std::string_view lightConfigName);
+std::filesystem::path LightConfigPath(const std::filesystem::path& userFolder,
+                                      std::string_view lightConfigName);
+
+// Repairs `value` member by member against `reference` (the factory's
+// settings): a member whose kind differs from the reference's (a number where
+// an object belongs, an array for an object...) is replaced by the
+// reference's; objects are repaired recursively, array elements against the
+// reference's element at the same index (its last one past its end). Members
+// the reference lacks, and nulls, are kept. True when anything was replaced.
+bool RepairAgainst(Json::Value& value, const Json::Value& reference);
 
 class CBasicProfiledata {
  public:
@@ -97,6 +107,10 @@ class CBasicProfiledata {
   // (no file, unusable file, no such element) the factory document's slot is
   // taken and written into the document at `path`, keeping its other
   // top-level members; an unusable file is first kept as "<name>.bad-<time>".
+  // A slot that is no object, or whose members have the wrong types, is
+  // repaired from the factory slot (RepairAgainst) and written back after the
+  // original was kept aside. A path that is no regular file is never read
+  // nor written (the failed write reports it).
   // An empty path loads the factory slot and writes nothing.
   // Returns a copy of the profile object (null when the factory lacks it too).
   Json::Value LoadProfile(const std::filesystem::path& path);

@@ -21,7 +21,9 @@ const Json::Value& Element(const Json::Value& v, int64_t index) {
   return v[static_cast<Json::ArrayIndex>(index)];
 }
 
-uint32_t ArraySize(const Json::Value& v) { return v.isArray() ? v.size() : 0; }
+uint32_t ArraySize(const Json::Value& v) {
+  return v.isArray() ? v.size() : 0;
+}
 
 int64_t AsInt(const Json::Value& v, int64_t fallback) {
   switch (v.type()) {
@@ -42,6 +44,26 @@ int64_t AsInt(const Json::Value& v, int64_t fallback) {
     default:
       return fallback;
   }
+}
+
+int64_t AsClamped(const Json::Value& v, int64_t lo, int64_t hi, int64_t fallback) {
+  int64_t value = fallback;
+  if (v.isUInt64() && !v.isInt64()) {
+    value = hi;  // above INT64_MAX
+  } else if (v.isDouble() && !v.isIntegral()) {
+    const double d = v.asDouble();
+    if (std::isnan(d))
+      value = fallback;
+    else if (d >= static_cast<double>(hi))
+      value = hi;
+    else if (d <= static_cast<double>(lo))
+      value = lo;
+    else
+      value = static_cast<int64_t>(d);
+  } else {
+    value = AsInt(v, fallback);
+  }
+  return value < lo ? lo : value > hi ? hi : value;
 }
 
 bool AsFlag(const Json::Value& v) {

@@ -33,8 +33,19 @@ uint32_t ArraySize(const Json::Value& v);
 // 64-bit range and non-numbers give `fallback`). Booleans read as 0/1.
 int64_t AsInt(const Json::Value& v, int64_t fallback = 0);
 // The integer keeping its low 8 / 16 bits, as the records store them.
-inline uint8_t AsByte(const Json::Value& v) { return static_cast<uint8_t>(AsInt(v) & 0xFF); }
-inline uint16_t AsWord(const Json::Value& v) { return static_cast<uint16_t>(AsInt(v) & 0xFFFF); }
+inline uint8_t AsByte(const Json::Value& v) {
+  return static_cast<uint8_t>(AsInt(v) & 0xFF);
+}
+inline uint16_t AsWord(const Json::Value& v) {
+  return static_cast<uint16_t>(AsInt(v) & 0xFFFF);
+}
+// The integer clamped into [lo, hi] (a non-number gives `fallback`, also clamped):
+// what a file holds out of range reads as the nearest value the page can show.
+int64_t AsClamped(const Json::Value& v, int64_t lo, int64_t hi, int64_t fallback = 0);
+// A colour component: 0-255.
+inline uint8_t AsColour(const Json::Value& v) {
+  return static_cast<uint8_t>(AsClamped(v, 0, 255));
+}
 // A flag: any non-zero number (or true) reads as true.
 bool AsFlag(const Json::Value& v);
 // The string of a string value, else `fallback`.

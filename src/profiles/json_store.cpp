@@ -1,21 +1,23 @@
 #include "profiles/json_store.h"
 
 #include <fcntl.h>
+#include <json/reader.h>
+#include <json/writer.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <json/reader.h>
-#include <json/writer.h>
-
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "common/paths.h"
 #include "common/trace.h"
+#include "profiles/file_notice.h"
 
 namespace korvath {
 namespace {
@@ -25,16 +27,27 @@ constexpr std::string_view kTraceCategory = "json";
 // Reads the whole regular file into `out`; kMissing when it does not exist.
 ReadStatus ReadFileBytes(const std::filesystem::path& path, std::string& out) {
   out.clear();
-  // O_NONBLOCK keeps a FIFO planted under a document's name from blocking us.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // O_NONBLOCK keeps a FIFO planted under a document's name from blocking us;
+  // O_NOFOLLOW keeps a symlink planted there from being read through.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   int error = fd < 0 ? errno : 0;
   char line[64];
   std::snprintf(line, sizeof line, "readjsonFile 错误吗：：%d", error);
   Trace(kTraceCategory, line);
-  if (fd < 0) return error == ENOENT || error == ENOTDIR ? ReadStatus::kMissing : ReadStatus::kUnreadable;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uintmax_t>(st.st_size) > kMaxDocumentBytes) {
+  if (fd < 0) {
+    if (error == ENOENT || error == ENOTDIR) return ReadStatus::kMissing;
+    return error == ELOOP ? ReadStatus::kNotAFile : ReadStatus::kUnreadable;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return ReadStatus::kUnreadable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadStatus::kNotAFile;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxDocumentBytes) {
     ::close(fd);
     return ReadStatus::kUnreadable;
   }
@@ -70,28 +83,42 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+constexpr std::string_view kTempMarker = ".tmp-";
+constexpr std::size_t kTempSuffixLength = 6;  // mkostemp's XXXXXX
+
 // Writes `data` to `path` through a temporary file in the same folder.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data) {
-  if (path.empty() || !path.has_filename()) return false;
+// Returns 0 or the errno of the step that failed.
+int WriteFileAtomically(const std::filesystem::path& path, std::string_view data) {
+  if (path.empty() || !path.has_filename()) return EINVAL;
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
+  // What stands at the path must be a regular file (or nothing): a symlink,
+  // folder or device planted there is neither written through nor replaced.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    Trace(kTraceCategory, "not a regular file, left alone: " + path.string());
+    return S_ISDIR(st.st_mode) ? EISDIR : ELOOP;
+  }
   // Built by appending: GCC 12 warns (falsely) about "." + string at -O2.
   std::string name = ".";
   name += path.filename().string();
-  name += ".tmp-XXXXXX";
+  name += kTempMarker;
+  name += "XXXXXX";
   std::string temp = (folder / name).string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
+    const int error = errno;
     Trace(kTraceCategory, "cannot create temporary file for " + path.string());
-    return false;
+    return error;
   }
-  bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
+  int error = 0;
+  if (::fchmod(fd, 0600) != 0 || !WriteAll(fd, data) || ::fsync(fd) != 0) error = errno ? errno : EIO;
+  if (::close(fd) != 0 && error == 0) error = errno ? errno : EIO;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno ? errno : EIO;
+  if (error != 0) {
     ::unlink(temp.c_str());
     Trace(kTraceCategory, "write failed: " + path.string());
-    return false;
+    return error;
   }
   // Make the rename itself durable.
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -99,7 +126,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view dat
     ::fsync(dir);
     ::close(dir);
   }
-  return true;
+  return 0;
 }
 
 // Appends the UTF-8 form of code point cp (already a valid scalar value).
@@ -146,19 +173,28 @@ Json::Value JsonFileStore::ReadJsonFile(const std::filesystem::path& path) const
   return value;
 }
 
-ReadStatus JsonFileStore::ReadJsonFile(const std::filesystem::path& path, Json::Value& out) const {
+ReadStatus JsonFileStore::ReadJsonFile(const std::filesystem::path& path, Json::Value& out,
+                                       std::size_t maxValues) const {
   out = Json::Value();
   std::string text;
   ReadStatus status = ReadFileBytes(path, text);
   if (status != ReadStatus::kOk || text.empty()) {
     Trace(kTraceCategory, path.string());
-    return status == ReadStatus::kMissing ? status : ReadStatus::kUnreadable;
+    return status == ReadStatus::kMissing || status == ReadStatus::kNotAFile ? status
+                                                                             : ReadStatus::kUnreadable;
   }
-  return ParseJsonText(text, out) ? ReadStatus::kOk : ReadStatus::kUnreadable;
+  return ParseJsonText(text, out, maxValues) ? ReadStatus::kOk : ReadStatus::kUnreadable;
 }
 
 int JsonFileStore::WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) const {
-  return WriteFileAtomically(path, StyledJsonText(value)) ? 0 : -1;
+  errno = 0;
+  const int error = WriteFileAtomically(path, StyledJsonText(value));
+  if (error == 0) {
+    NoteFileWritten(path);
+    return 0;
+  }
+  ReportFileNotice(FileNotice{path, ProblemOfError(error), {}, error});
+  return -error;
 }
 
 std::string JsonFileStore::MakeTimestampId(const std::function<bool(const std::string&)>& inUse) const {
@@ -180,14 +216,47 @@ std::string JsonFileStore::MakeTimestampId(const std::function<bool(const std::s
   return id;
 }
 
-std::string JsonFileStore::FileTitleOf(const std::filesystem::path& path) const { return path.stem().string(); }
+std::string JsonFileStore::FileTitleOf(const std::filesystem::path& path) const {
+  return path.stem().string();
+}
 
-bool ParseJsonText(std::string_view text, Json::Value& out) {
+std::size_t CountJsonValues(std::string_view text) {
+  std::size_t count = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
+      case '"':  // a string: skip to its closing quote
+        for (++i; i < text.size() && text[i] != '"'; ++i)
+          if (text[i] == '\\') ++i;
+        break;
+      case '/':  // a comment
+        if (i + 1 < text.size() && text[i + 1] == '/') {
+          while (i < text.size() && text[i] != '\n') ++i;
+        } else if (i + 1 < text.size() && text[i + 1] == '*') {
+          std::size_t end = text.find("*/", i + 2);
+          i = end == std::string_view::npos ? text.size() : end + 1;
+        }
+        break;
+      case '{':
+      case '[':
+      case ',':
+        ++count;
+        break;
+      default:
+        break;
+    }
+  }
+  return count;
+}
+
+bool ParseJsonText(std::string_view text, Json::Value& out, std::size_t maxValues) {
   out = Json::Value();
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
     text.remove_prefix(3);
   if (text.empty() || text.size() > kMaxDocumentBytes) return false;
+  // Bounded before anything is built: a 16 MiB file of tiny values would
+  // otherwise become millions of nodes.
+  if (CountJsonValues(text) > maxValues) return false;
   Json::CharReaderBuilder builder;
   builder["collectComments"] = true;
   builder["stackLimit"] = 1000;
@@ -313,7 +382,9 @@ std::filesystem::path FileForId(const std::filesystem::path& folder, std::string
   return folder / (std::string(id) + std::string(extension));
 }
 
-std::filesystem::path DefaultDataDir() { return ProgramDataDir() / "DefaultData"; }
+std::filesystem::path DefaultDataDir() {
+  return ProgramDataDir() / "DefaultData";
+}
 
 bool EnsurePrivateFolder(const std::filesystem::path& folder) {
   if (folder.empty()) return false;
@@ -338,25 +409,66 @@ std::filesystem::path UserTypeFolder(std::string_view typeName) {
 }
 
 std::filesystem::path KeepBadFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return {};
+  struct stat st {};
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   JsonFileStore store;
   std::filesystem::path aside = path;
   aside += ".bad-" + store.MakeTimestampId([&](const std::string& id) {
     std::filesystem::path candidate = path;
     candidate += ".bad-" + id;
     std::error_code exists;
-    return std::filesystem::exists(candidate, exists);
+    return std::filesystem::exists(std::filesystem::symlink_status(candidate, exists));
   });
-  if (::rename(path.c_str(), aside.c_str()) != 0) return {};
-  Trace(kTraceCategory, "kept unusable file as " + aside.string());
+  if (::rename(path.c_str(), aside.c_str()) != 0) {
+    const int error = errno;
+    ReportFileNotice(FileNotice{path, ProblemOfError(error), {}, error});
+    return {};
+  }
+  ReportFileNotice(FileNotice{path, FileProblem::kKeptAsBad, aside, 0});
   return aside;
+}
+
+bool IsStoreTempName(std::string_view name) {
+  // ".<name>.tmp-XXXXXX" with a non-empty name.
+  if (name.size() < 1 + 1 + kTempMarker.size() + kTempSuffixLength || name.front() != '.') return false;
+  const std::size_t marker = name.size() - kTempSuffixLength - kTempMarker.size();
+  if (name.substr(marker, kTempMarker.size()) != kTempMarker) return false;
+  for (char c : name.substr(name.size() - kTempSuffixLength))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+int RemoveStaleTempFiles(const std::filesystem::path& folder) {
+  if (folder.empty()) return 0;
+  int removed = 0;
+  auto sweep = [&](const std::filesystem::path& dir, bool descend) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> subfolders;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code typeError;
+      const std::filesystem::file_status status = it->symlink_status(typeError);
+      if (typeError) continue;
+      const std::string name = it->path().filename().string();
+      if (std::filesystem::is_regular_file(status) && IsStoreTempName(name)) {
+        if (::unlink(it->path().c_str()) == 0) {
+          ++removed;
+          Trace(kTraceCategory, "removed the temporary file of an interrupted save: " + it->path().string());
+        }
+      } else if (descend && std::filesystem::is_directory(status)) {
+        subfolders.push_back(it->path());
+      }
+    }
+    return subfolders;
+  };
+  for (const std::filesystem::path& sub : sweep(folder, true)) sweep(sub, false);
+  return removed;
 }
 
 Json::Value ReadDocumentForUpdate(const std::filesystem::path& path, std::string_view arrayMember) {
   Json::Value document;
   ReadStatus status = JsonFileStore().ReadJsonFile(path, document);
-  if (status == ReadStatus::kMissing) return Json::Value(Json::objectValue);
+  if (status == ReadStatus::kMissing || status == ReadStatus::kNotAFile)
+    return Json::Value(Json::objectValue);
   if (status != ReadStatus::kOk || !document.isObject()) {
     KeepBadFile(path);
     return Json::Value(Json::objectValue);
@@ -371,7 +483,13 @@ Json::Value ReadDocumentForUpdate(const std::filesystem::path& path, std::string
 bool CopyWholeFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::string bytes;
   if (from.empty() || to.empty() || ReadFileBytes(from, bytes) != ReadStatus::kOk) return false;
-  return WriteFileAtomically(to, bytes);
+  const int error = WriteFileAtomically(to, bytes);
+  if (error == 0) {
+    NoteFileWritten(to);
+    return true;
+  }
+  ReportFileNotice(FileNotice{to, ProblemOfError(error), {}, error});
+  return false;
 }
 
 }  // namespace korvath

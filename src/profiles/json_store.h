@@ -17,6 +17,10 @@ namespace korvath {
 
 // Files larger than this are treated as unreadable.
 inline constexpr std::uintmax_t kMaxDocumentBytes = 16u * 1024u * 1024u;
+// Documents holding more values (objects, arrays, numbers, strings) than
+// this are treated as unreadable; counted on the text, before anything is
+// built. The largest factory document holds under 5,000.
+inline constexpr std::size_t kMaxDocumentValues = 200000;
 // Identifiers (profile, macro and effect names on disk) longer than this are rejected.
 inline constexpr std::size_t kMaxFileIdLength = 128;
 
@@ -24,22 +28,29 @@ enum class ReadStatus {
   kOk,          // parsed
   kMissing,     // no such file
   kUnreadable,  // exists but cannot be read, is too big, empty or not JSON
+  kNotAFile,    // a symlink, folder, FIFO...: never read through, never replaced
 };
 
 class JsonFileStore {
  public:
-  // The file's bytes; empty when it is missing, not a regular file, larger
-  // than kMaxDocumentBytes or cannot be read.
+  // The file's bytes; empty when it is missing, not a regular file (a
+  // symlink is not followed), larger than kMaxDocumentBytes or cannot be read.
   std::string ReadWholeFile(const std::filesystem::path& path) const;
   // The parsed document, or null. A leading UTF-8 byte-order mark is skipped;
   // nesting deeper than 1000 levels is a parse failure.
   Json::Value ReadJsonFile(const std::filesystem::path& path) const;
-  // As ReadJsonFile, telling a missing file from an unusable one.
-  ReadStatus ReadJsonFile(const std::filesystem::path& path, Json::Value& out) const;
+  // As ReadJsonFile, telling a missing file from an unusable one. A document
+  // of more than `maxValues` values (CountJsonValues) is unusable.
+  ReadStatus ReadJsonFile(const std::filesystem::path& path, Json::Value& out,
+                          std::size_t maxValues = kMaxDocumentValues) const;
   // Writes `value` in the styled form (three-space indentation, object keys
   // in ascending order, two line ends at the end), atomically: a temporary
-  // file in the same folder, fsync, rename. The file gets mode 0600.
-  // Returns 0 on success and -1 when the document did not reach the disk.
+  // file in the same folder, fsync, rename. The file gets mode 0600. A path
+  // that holds a symlink, folder or anything else that is no regular file is
+  // left alone. Returns 0 on success, else the negative errno of the failure
+  // (-ENOSPC, -EROFS, -ELOOP for a path that is no regular file...); the
+  // previous file then stays as it was. A failure is reported once through
+  // ReportFileNotice (file_notice.h).
   int WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) const;
   // Identifier made of the local date and time, "2019_07_05_14_03_09_045".
   // Never returns the same identifier twice in this process, and skips any
@@ -50,8 +61,13 @@ class JsonFileStore {
 };
 
 // Parses JSON text as the store does (byte-order mark skipped, comments
-// allowed, depth limited); false on any failure, `out` is then null.
-bool ParseJsonText(std::string_view text, Json::Value& out);
+// allowed, depth limited, at most `maxValues` values); false on any failure,
+// `out` is then null.
+bool ParseJsonText(std::string_view text, Json::Value& out, std::size_t maxValues = kMaxDocumentValues);
+// An upper bound of the number of values the JSON text holds (containers
+// opened plus separators plus one), counted without parsing; strings and
+// comments are skipped.
+std::size_t CountJsonValues(std::string_view text);
 // The exact text WriteJsonFile puts in a file. Members whose name holds a NUL
 // byte cannot be written faithfully and are left out.
 std::string StyledJsonText(const Json::Value& value);
@@ -80,15 +96,26 @@ std::filesystem::path UserRootFolder();
 bool EnsurePrivateFolder(const std::filesystem::path& folder);
 
 // Renames an unusable file aside as "<name>.bad-<time stamp>" before it is
-// replaced, so that a hand-edited document is never lost. Returns the new
-// path, or empty when there was nothing to keep or the rename failed.
+// replaced, so that a hand-edited document is never lost, and tells the user
+// (FileProblem::kKeptAsBad). Returns the new path, or empty when there was
+// nothing to keep (no regular file: a symlink is left alone) or the rename failed.
 std::filesystem::path KeepBadFile(const std::filesystem::path& path);
+
+// Removes the temporary files of saves that were interrupted (the program
+// was killed between creating and renaming them): only names the store makes
+// (".<name>.tmp-XXXXXX"), only regular files, only in `folder` and its
+// immediate sub-folders. Call it while no other instance can be saving.
+// Returns how many were removed.
+int RemoveStaleTempFiles(const std::filesystem::path& folder);
+// True when `name` is one of the store's temporary names.
+bool IsStoreTempName(std::string_view name);
 
 // Reads a document that is about to be changed and written back. A missing
 // file gives an empty object. An existing file that is unusable (not JSON,
 // not an object, or whose `arrayMember` is neither null nor an array) is
 // first kept aside with KeepBadFile; unless it was an object, an empty object
-// takes its place.
+// takes its place. A path that is no regular file gives an empty object and
+// is left alone (the write that follows refuses it and says so).
 Json::Value ReadDocumentForUpdate(const std::filesystem::path& path, std::string_view arrayMember = {});
 
 // Copies a file byte for byte, atomically replacing `to` (mode 0600). The

@@ -1,5 +1,7 @@
 #include "profiles/mouse_profile.h"
 
+#include <algorithm>
+
 #include "profiles/json_access.h"
 
 namespace korvath {
@@ -11,19 +13,21 @@ using json::Member;
 std::vector<DpiStage> CMouseProfiledata::GetDpiStages() {
   const Json::Value& section = Member(profile(), "DPIStages");
   if (!section.isNull()) {
-    activeStage_ = static_cast<int32_t>(json::AsInt(Member(section, "StageActive")));
     const Json::Value& list = Member(section, "StageDPIs");
-    uint32_t count = json::ArraySize(list);
+    // At most kMaxDpiStages stages; the active stage one of them.
+    const uint32_t count = std::min<uint32_t>(json::ArraySize(list), kMaxDpiStages);
+    activeStage_ =
+        static_cast<int32_t>(json::AsClamped(Member(section, "StageActive"), 0, count > 0 ? count - 1 : 0));
     for (uint32_t i = 0; i < count; ++i) {
       const Json::Value& element = list[i];
       DpiStage stage;
       stage.active = AsByte(Member(element, "StageActive"));
       stage.xy = AsByte(Member(element, "StageXY"));
-      stage.dpiX = AsWord(Member(element, "StageDPIX"));
-      stage.dpiY = AsWord(Member(element, "StageDPIY"));
-      stage.red = AsByte(Member(element, "StageColorR"));
-      stage.green = AsByte(Member(element, "StageColorG"));
-      stage.blue = AsByte(Member(element, "StageColorB"));
+      stage.dpiX = static_cast<uint16_t>(json::AsClamped(Member(element, "StageDPIX"), 0, 0xFFFF));
+      stage.dpiY = static_cast<uint16_t>(json::AsClamped(Member(element, "StageDPIY"), 0, 0xFFFF));
+      stage.red = json::AsColour(Member(element, "StageColorR"));
+      stage.green = json::AsColour(Member(element, "StageColorG"));
+      stage.blue = json::AsColour(Member(element, "StageColorB"));
       if (i < stages_.size())
         stages_[i] = stage;
       else
@@ -78,7 +82,8 @@ void CMouseProfiledata::SetMouseSystemSettings(const MouseSystemSettings& settin
   json::MutableMember(system, "PointerPrecision") = settings.pointerPrecision;
   json::MutableMember(system, "ScorllPage") = settings.scrollPage;
   json::MutableMember(system, "WheelScorlllinse") = settings.wheelScrollLines;
-  json::MutableMember(json::MutableMember(mutableProfile(), "ReportStages"), "StageActive") = settings.reportRate;
+  json::MutableMember(json::MutableMember(mutableProfile(), "ReportStages"), "StageActive") =
+      settings.reportRate;
 }
 
 std::vector<CorrectionEntry> CMouseProfiledata::GetCorrections() {

@@ -10,6 +10,9 @@
 
 namespace korvath {
 
+// The mouse keeps five DPI stages.
+inline constexpr uint32_t kMaxDpiStages = 5;
+
 // One DPI stage; dpiX/dpiY are DPI slider positions, not DPI.
 struct DpiStage {
   uint8_t active = 0;  // "StageActive" (enabled flag)
@@ -41,6 +44,9 @@ class CMouseProfiledata : public CBasicProfiledata {
  public:
   // Reads "DPIStages" and merges the stages into the held ones position by
   // position (the held list never shrinks); also refreshes the active stage.
+  // Values are clamped as read: at most kMaxDpiStages stages, the active
+  // stage one of them, positions 0-65535 (the device's range is applied by
+  // the mouse, which knows it), colours 0-255.
   // Returns a copy of the held stages.
   std::vector<DpiStage> GetDpiStages();
   // Holds `stages` and writes each into "StageDPIs"[i] (the tail stays).

@@ -11,11 +11,21 @@
 
 namespace korvath {
 
-// The identifier of the selected profile. A missing list, an unusable one
-// (kept aside as "<name>.bad-<time>") or one with no profiles is replaced by
-// a fresh list with "profile1", whose document is made from the factory
-// document. A selected entry out of range reads as entry 0. Empty when the
-// list cannot be written or its identifier is not a safe file name.
-std::string EnsureProfileList(const std::filesystem::path& userFolder, const std::filesystem::path& factoryDocument);
+// The identifier of the selected profile, repairing the list on the way:
+// - missing, or no profiles: a fresh list with "profile1", whose document is
+//   made from the factory document;
+// - not JSON, not an object, or "profilelist" no array: kept aside as
+//   "<name>.bad-<time>"; the list is rebuilt from the profile documents found
+//   in the folder (their "profilename", else their identifier), so none is
+//   orphaned; with none, a fresh "profile1";
+// - entries that are no object or whose "profileUUID" is not a string, not a
+//   safe file name or a repeat: the list is kept aside, each such entry gets
+//   a fresh identifier and a document made from the factory document (its
+//   name kept when it is a string), so the user's changes are saved again.
+// A selected entry out of range reads as entry 0. A list path that is no
+// regular file (a symlink...) is left alone and reported. Empty when the list
+// cannot be written (reported) or is no regular file.
+std::string EnsureProfileList(const std::filesystem::path& userFolder,
+                              const std::filesystem::path& factoryDocument);
 
 }  // namespace korvath

@@ -118,7 +118,7 @@ TEST(BasicProfile, LightInfoRoundTripAndFlags) {
   f.profile.LoadProfile(f.Doc(R"({"Device": [{"LightInfo": {"MultiColor": 5, "Red": 300, "Fx": -1}}]})"));
   LightRecord read = f.profile.GetLightInfo();
   EXPECT_EQ(read.multicolour, 1);
-  EXPECT_EQ(read.red, 300 & 0xFF);
+  EXPECT_EQ(read.red, 255) << "a colour out of range is clamped, as the page shows it";
   EXPECT_EQ(read.direction, 0xFF);
   LightRecord record{1, 2, 3, 4, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14};
   f.profile.SetLightInfo(record);
@@ -142,7 +142,7 @@ TEST(BasicProfile, LightListNullElementsAreInvalid) {
   EXPECT_EQ(list[1].valid, 1);
   EXPECT_EQ(list[1].mode, 2);
   EXPECT_EQ(list[1].direction, 1);
-  EXPECT_EQ(list[1].blue, 2);
+  EXPECT_EQ(list[1].blue, 255);  // clamped
   EXPECT_EQ(list[2].valid, 1);  // present but not an object: valid, zero fields
   EXPECT_EQ(list[2].mode, 0);
 }

@@ -70,9 +70,9 @@ TEST(JsonFileStore, ReportsAFailedWriteAndKeepsTheOldFile) {
   test::ScratchDir dir;
   JsonFileStore store;
   // A folder that does not exist, and a "folder" that is a file.
-  EXPECT_EQ(store.WriteJsonFile(dir.path() / "missing" / "a.Json", Json::Value(1)), -1);
+  EXPECT_EQ(store.WriteJsonFile(dir.path() / "missing" / "a.Json", Json::Value(1)), -ENOENT);
   fs::path plain = dir.Write("plain", "x");
-  EXPECT_EQ(store.WriteJsonFile(plain / "a.Json", Json::Value(1)), -1);
+  EXPECT_EQ(store.WriteJsonFile(plain / "a.Json", Json::Value(1)), -ENOTDIR);
 
   // A disk that fills up half-way: the file size limit makes write() fail.
   fs::path file = dir.Write("doc.Json", R"({"old": true})");
@@ -84,7 +84,9 @@ TEST(JsonFileStore, ReportsAFailedWriteAndKeepsTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &limit);
     Json::Value big(Json::objectValue);
     big["text"] = std::string(5000, 'x');
-    _exit(store.WriteJsonFile(file, big) == -1 ? 0 : 1);
+    // The size limit shows as EFBIG, the full disk's ENOSPC: either way a negative errno.
+    const int result = store.WriteJsonFile(file, big);
+    _exit(result == -EFBIG || result == -ENOSPC ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -129,12 +131,12 @@ TEST(JsonFileStore, BadInputReadsAsNull) {
   EXPECT_EQ(store.ReadJsonFile(dir.path() / "bom", v), ReadStatus::kOk);
   EXPECT_EQ(v["a"].asInt(), 1);
   EXPECT_EQ(store.ReadJsonFile(dir.path() / "nope", v), ReadStatus::kMissing);
-  EXPECT_EQ(store.ReadJsonFile(dir.path(), v), ReadStatus::kUnreadable);  // a folder
+  EXPECT_EQ(store.ReadJsonFile(dir.path(), v), ReadStatus::kNotAFile);  // a folder
 
   // A FIFO under a document's name must not block the reader.
   fs::path fifo = dir.path() / "fifo.Json";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(store.ReadJsonFile(fifo, v), ReadStatus::kUnreadable);
+  EXPECT_EQ(store.ReadJsonFile(fifo, v), ReadStatus::kNotAFile);
 
   // Over 16 MiB is unreadable, even when it is valid JSON.
   std::string huge = "[\"" + std::string(kMaxDocumentBytes, 'a') + "\"]";

@@ -36,7 +36,7 @@ TEST(MouseProfile, StagesMergeAndNeverShrink) {
   std::vector<DpiStage> stages = f.mouse.GetDpiStages();
   ASSERT_EQ(stages.size(), 5u);
   EXPECT_EQ(stages[0], (DpiStage{0, 0, 11, 11, 1, 2, 3}));
-  EXPECT_EQ(stages[1].dpiX, 4464);  // low 16 bits of 70000
+  EXPECT_EQ(stages[1].dpiX, 65535);  // clamped; the mouse clamps further to its own range
   EXPECT_EQ(stages[2].dpiX, 33);
   EXPECT_EQ(stages[3].dpiX, 40);  // kept from before
   EXPECT_EQ(stages[4].dpiX, 50);

@@ -44,9 +44,9 @@ TEST(ProfileList, SelectedEntryAndTheListsThatCannotServe) {
       {R"({"profilelist": [{"profileUUID": "a"}, {"profileUUID": "b"}], "profileselect": 1})", "b", false},
       {R"({"profilelist": [{"profileUUID": "a"}, {"profileUUID": "b"}], "profileselect": 7})", "a", false},
       {R"({"profilelist": [{"profileUUID": "a"}], "profileselect": -1})", "a", false},
-      {R"({"profilelist": [{"profileUUID": "../../x"}], "profileselect": 0})", "", false},
+      {R"({"profilelist": [{"profileUUID": "../../x"}], "profileselect": 0})", nullptr, true},
       {R"({"profilelist": [], "profileselect": 0})", nullptr, false},
-      {R"({"profilelist": "yes"})", nullptr, false},
+      {R"({"profilelist": "yes"})", nullptr, true},
       {R"(not json at all)", nullptr, true},
       {R"([1, 2])", nullptr, true},
   };
