@@ -84,11 +84,10 @@ std::optional<uint32_t> ReadUserSettingDword(const std::filesystem::path& config
 bool WriteUserSettingDword(const std::filesystem::path& configDir, std::string_view name, uint32_t value) {
   if (!EnsurePrivateFolder(configDir)) return false;
   const std::filesystem::path file = configDir / kSettingsFile;
-  Json::Value doc;
-  // An unreadable file is replaced: the value asked for is worth more than
-  // a document nobody can read.
-  if (JsonFileStore().ReadJsonFile(file, doc) != ReadStatus::kOk || !doc.isObject())
-    doc = Json::Value(Json::objectValue);
+  // A file that cannot be used as it is (not JSON, no object) is kept aside
+  // as "settings.json.bad-<time>" before the value asked for replaces it; the
+  // other members of a usable file are kept.
+  Json::Value doc = ReadDocumentForUpdate(file);
   json::MutableMember(doc, name) = Json::Value(static_cast<Json::UInt>(value));
   return JsonFileStore().WriteJsonFile(file, doc) == 0;
 }

@@ -15,16 +15,16 @@ constexpr std::string_view kTraceCategory = "macro";
 
 // Letter case folded for the name comparisons: ASCII, Latin-1, Greek and Cyrillic capitals.
 wchar_t FoldCase(wchar_t c) {
-  if ((c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-      (c >= 0x410 && c <= 0x42F))
+  if ((c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+      (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x410 && c <= 0x42F))
     return static_cast<wchar_t>(c + 0x20);
   if (c >= 0x400 && c <= 0x40F) return static_cast<wchar_t>(c + 0x50);
   return c;
 }
 
 bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return FoldCase(x) == FoldCase(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](wchar_t x, wchar_t y) { return FoldCase(x) == FoldCase(y); });
 }
 
 bool IsBlank(std::wstring_view text) {
@@ -77,14 +77,30 @@ MacroEvent MacroEvent::Make(bool down, uint8_t type, uint8_t button, int64_t del
   return event;
 }
 
-bool MacroEvent::IsDown() const { return json::AsString(json::Member(object_, "Action")) == "down"; }
-int64_t MacroEvent::Type() const { return json::AsInt(json::Member(object_, "Type")); }
-int64_t MacroEvent::Button() const { return json::AsInt(json::Member(object_, "Button")); }
-int64_t MacroEvent::Delay() const { return DelayOf(json::Member(object_, "Delay")); }
-void MacroEvent::SetDown(bool down) { object_["Action"] = down ? "down" : "up"; }
-void MacroEvent::SetType(int64_t type) { object_["Type"] = static_cast<Json::Int64>(type); }
-void MacroEvent::SetButton(int64_t button) { object_["Button"] = static_cast<Json::Int64>(button); }
-void MacroEvent::SetDelayText(const std::string& text) { object_["Delay"] = text; }
+bool MacroEvent::IsDown() const {
+  return json::AsString(json::Member(object_, "Action")) == "down";
+}
+int64_t MacroEvent::Type() const {
+  return json::AsInt(json::Member(object_, "Type"));
+}
+int64_t MacroEvent::Button() const {
+  return json::AsInt(json::Member(object_, "Button"));
+}
+int64_t MacroEvent::Delay() const {
+  return DelayOf(json::Member(object_, "Delay"));
+}
+void MacroEvent::SetDown(bool down) {
+  object_["Action"] = down ? "down" : "up";
+}
+void MacroEvent::SetType(int64_t type) {
+  object_["Type"] = static_cast<Json::Int64>(type);
+}
+void MacroEvent::SetButton(int64_t button) {
+  object_["Button"] = static_cast<Json::Int64>(button);
+}
+void MacroEvent::SetDelayText(const std::string& text) {
+  object_["Delay"] = text;
+}
 
 std::array<uint8_t, 4> EncodeMacroEvent(const MacroEvent& event) {
   auto delay = static_cast<uint64_t>(event.Delay());
@@ -145,11 +161,20 @@ const char* MacroEventName(const MacroEvent& event) {
   }
 }
 
-std::vector<MacroEntry> ReadMacroList(const std::filesystem::path& listFile) {
+std::vector<MacroEntry> ReadMacroList(const std::filesystem::path& listFile, ReadStatus* status) {
   std::vector<MacroEntry> entries;
+  ReadStatus ignored = ReadStatus::kMissing;
+  ReadStatus& result = status ? *status : ignored;
+  result = ReadStatus::kMissing;
   if (listFile.empty()) return entries;
-  Json::Value document = JsonFileStore().ReadJsonFile(listFile);
+  Json::Value document;
+  result = JsonFileStore().ReadJsonFile(listFile, document);
   const Json::Value& list = json::Member(document, "MacroInfo");
+  if (result == ReadStatus::kOk && json::ArraySize(list) > kMaxMacros) {
+    Trace(kTraceCategory, "macro list over the limit: " + listFile.string());
+    result = ReadStatus::kUnreadable;
+    return entries;
+  }
   for (uint32_t i = 0; i < json::ArraySize(list); ++i) {
     entries.push_back(MacroEntry{Utf8ToWide(json::AsString(json::Member(list[i], "MacroName"))),
                                  json::AsString(json::Member(list[i], "Guid"))});
@@ -176,7 +201,9 @@ void MacroStore::LoadMacroList() {
   entries_.clear();
   names_.clear();
   if (folder_.empty()) return;
-  entries_ = ReadMacroList(ListFilePath());
+  ReadStatus status = ReadStatus::kMissing;
+  entries_ = ReadMacroList(ListFilePath(), &status);
+  if (status == ReadStatus::kUnreadable) KeepBadFile(ListFilePath());
   for (const MacroEntry& entry : entries_) names_.push_back(entry.name);
 }
 
@@ -193,7 +220,8 @@ std::wstring MacroStore::AddMacro() {
     if (!NameTaken(name)) break;
   }
   std::string guid = store_.MakeTimestampId([&](const std::string& id) {
-    if (std::any_of(entries_.begin(), entries_.end(), [&](const MacroEntry& e) { return e.guid == id; })) return true;
+    if (std::any_of(entries_.begin(), entries_.end(), [&](const MacroEntry& e) { return e.guid == id; }))
+      return true;
     std::error_code ec;
     return std::filesystem::exists(FileForId(folder_, id, ".mac"), ec);
   });
@@ -266,10 +294,16 @@ std::optional<std::vector<MacroEvent>> MacroStore::ReadMacroEvents(int index) co
   std::filesystem::path file = MacroFilePath(index);
   if (file.empty()) return std::nullopt;
   Json::Value document;
-  if (store_.ReadJsonFile(file, document) != ReadStatus::kOk) return std::nullopt;
-  std::vector<MacroEvent> events;
+  const ReadStatus status = store_.ReadJsonFile(file, document, kMaxMacroFileValues);
   const Json::Value& list = json::Member(document, "Events");
-  uint32_t count = json::ArraySize(list);
+  const uint32_t count = json::ArraySize(list);
+  if (status == ReadStatus::kUnreadable || (status == ReadStatus::kOk && count > kMaxMacroFileEvents)) {
+    Trace(kTraceCategory, "macro file unusable or over the limit: " + file.string());
+    KeepBadFile(file);
+    return std::nullopt;
+  }
+  if (status != ReadStatus::kOk) return std::nullopt;
+  std::vector<MacroEvent> events;
   events.reserve(count);
   for (uint32_t i = 0; i < count; ++i) events.emplace_back(list[i]);
   return events;
@@ -302,6 +336,11 @@ bool MacroStore::ExportMacro(int index, const std::filesystem::path& destination
 
 std::wstring MacroStore::ImportMacro(const std::filesystem::path& source) {
   if (source.empty()) return {};
+  // Checked before anything is added: a macro document within the limits.
+  Json::Value document;
+  if (store_.ReadJsonFile(source, document, kMaxMacroFileValues) != ReadStatus::kOk || !document.isObject() ||
+      json::ArraySize(json::Member(document, "Events")) > kMaxMacroFileEvents)
+    return {};
   std::wstring name = AddMacro();
   if (name.empty()) return {};
   int index = static_cast<int>(entries_.size()) - 1;

@@ -24,6 +24,14 @@ inline constexpr std::size_t kMaxMacros = 50;
 inline constexpr int64_t kMaxMacroDelay = 65535;
 // Recording adds no event to a macro that already shows this many.
 inline constexpr std::size_t kMaxMacroEvents = 4000;
+// The most events a macro file may hold when it is read (an imported or
+// hand-made file may exceed what recording makes): as many 4-byte events as
+// the largest macro memory a device can declare, 255 units of 128 bytes.
+// A file with more is refused as unreadable.
+inline constexpr std::size_t kMaxMacroFileEvents = 255 * 128 / 4;
+// Values a macro file may hold before it is parsed: each event is an object
+// of four members (five values and their separators), plus a few top-level members.
+inline constexpr std::size_t kMaxMacroFileValues = kMaxMacroFileEvents * 6 + 64;
 
 // Event type codes ("Type").
 enum MacroEventType : uint8_t {
@@ -92,8 +100,10 @@ struct MacroRow {
 };
 
 // The entries of a macro list document ("macro.config", "pelin_macro.config");
-// none when the file is missing or unusable.
-std::vector<MacroEntry> ReadMacroList(const std::filesystem::path& listFile);
+// none when the file is missing or unusable (also when it lists more than
+// kMaxMacros entries). `status`, when given, receives how the read went
+// (kUnreadable for a list over the limit).
+std::vector<MacroEntry> ReadMacroList(const std::filesystem::path& listFile, ReadStatus* status = nullptr);
 
 // Renumbers a key's macro reference after macro `removedIndex` was deleted:
 // an item that used it becomes the key's default item, one that used a
@@ -106,7 +116,8 @@ class MacroStore {
   const std::filesystem::path& UserFolder() const { return folder_; }
 
   // Reads the list from "macro.config" (replacing what was held) and records
-  // the names. A missing or unusable file gives no entries.
+  // the names. A missing or unusable file gives no entries; an unusable one
+  // is kept aside as "<name>.bad-<time>" before anything replaces it.
   void LoadMacroList();
   // The names as read by the last LoadMacroList.
   std::vector<std::wstring> GetMacroNames() const { return names_; }
@@ -126,7 +137,9 @@ class MacroStore {
   // apply AdjustMacroReference to it (or reload it) and must not save the
   // adjusted profile before calling this.
   int DeleteMacro(int index);
-  // The macro's "Events"; nullopt when its file is missing or unusable.
+  // The macro's "Events"; nullopt when its file is missing or unusable. A
+  // file that is unusable (not JSON, over 16 MiB or kMaxMacroFileEvents
+  // events) is kept aside as "<name>.bad-<time>", so no later save replaces it.
   std::optional<std::vector<MacroEvent>> ReadMacroEvents(int index) const;
   // Writes the rows up to the first without an event. Delay texts are
   // normalised (empty becomes "0", "007" becomes "7", values are limited to
@@ -135,7 +148,9 @@ class MacroStore {
   // Copies the macro file unchanged to `destination`; false when there is no file.
   bool ExportMacro(int index, const std::filesystem::path& destination) const;
   // Adds a macro whose file is a copy of `source`; returns its (default)
-  // name, or empty when the store is full or the source cannot be read.
+  // name, or empty when the store is full or the source cannot be read or
+  // is no macro within the limits (a JSON object with at most
+  // kMaxMacroFileEvents "Events").
   std::wstring ImportMacro(const std::filesystem::path& source);
 
   // The macro file of an entry; empty for a bad index or an unsafe Guid.

@@ -116,6 +116,24 @@ TEST_F(Language, StoredValueWithoutEntryReadsAsZeroAndOtherSettingsAreKept) {
   EXPECT_FALSE(language.StoredId().has_value());
 }
 
+// A settings file that cannot be used as it is is kept aside before the
+// value asked for replaces it; a usable one keeps its other members.
+TEST_F(Language, AHostileSettingsFileIsKeptAsideBeforeItIsReplaced) {
+  for (const char* text : {"not json", "[1, 2, 3]", "\"LANGUAGE\"", "{\"LANGUAGE\": "}) {
+    test::ScratchDir config;
+    config.Write("settings.json", text);
+    ASSERT_TRUE(WriteUserSettingDword(config.path(), "LANGUAGE", 1033)) << text;
+    EXPECT_EQ(ReadUserSettingDword(config.path(), "LANGUAGE"), 1033u) << text;
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(config.path()))
+      if (entry.path().filename().string().rfind("settings.json.bad-", 0) == 0) {
+        ++kept;
+        EXPECT_EQ(test::ReadFile(entry.path()), text);
+      }
+    EXPECT_EQ(kept, 1) << text;
+  }
+}
+
 TEST_F(Language, IndexWithoutEntryInstallsFontsButStoresNothing) {
   CLanguage missing(scratch.path() / "absent.config", ConfigDir());
   EXPECT_TRUE(missing.Entries().empty());

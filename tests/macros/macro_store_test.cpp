@@ -177,15 +177,15 @@ TEST(MacroStore, ImportAndExport) {
   ASSERT_TRUE(f.store.ExportMacro(1, out));
   EXPECT_EQ(test::ReadFile(out), content);
 
+  // A source that is no macro document, or cannot be read, adds nothing.
   fs::path notMacro = f.dir.Write("text.mac", "hello");
-  EXPECT_EQ(f.store.ImportMacro(notMacro), L"macro_3");
-  EXPECT_FALSE(f.store.ReadMacroEvents(2).has_value());
-
-  // A source that cannot be read adds nothing.
+  EXPECT_EQ(f.store.ImportMacro(notMacro), L"");
+  EXPECT_EQ(f.store.ImportMacro(f.dir.Write("array.mac", "[1, 2]")), L"");
   EXPECT_EQ(f.store.ImportMacro(f.dir.path() / "missing.mac"), L"");
   EXPECT_EQ(f.store.ImportMacro(""), L"");
-  EXPECT_EQ(f.store.Entries().size(), 3u);
-  EXPECT_EQ(ReadBack(f.store.ListFilePath())["MacroInfo"].size(), 3u);
+  EXPECT_EQ(f.store.Entries().size(), 2u);
+  EXPECT_EQ(ReadBack(f.store.ListFilePath())["MacroInfo"].size(), 2u);
+  EXPECT_EQ(f.FileCount(".mac"), 1);
 }
 
 TEST(MacroStore, HostileIdentifiersTouchNothingOutsideTheFolder) {
@@ -223,6 +223,64 @@ TEST(MacroStore, UnusableListIsKeptBeforeItIsReplaced) {
   MacroStore noFolder;
   noFolder.LoadMacroList();
   EXPECT_EQ(noFolder.AddMacro(), L"");
+}
+
+// Reading a macro file is bounded in bytes and in events before anything is
+// built; a file over a bound is refused as unreadable and kept aside, so no
+// later save replaces it.
+TEST(MacroStore, MacroFilesAreReadWithinTheirBounds) {
+  auto events = [](size_t count) {
+    std::string text = R"({"MacroName": "m", "Guid": "g", "Version": 64, "Events": [)";
+    for (size_t i = 0; i < count; ++i) {
+      if (i) text += ',';
+      text += R"({"Action": "down", "Button": 4, "Type": 10, "Delay": "10"})";
+    }
+    return text + "]}";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool readable;
+  };
+  std::string tiny = R"({"Events": [)";
+  while (tiny.size() < 16u * 1024 * 1024 - 16) tiny += "{},";
+  tiny += "{}]}";
+  const Case cases[] = {
+      {"recording's limit", events(kMaxMacroEvents), true},
+      {"the file limit", events(kMaxMacroFileEvents), true},
+      {"one event over the file limit", events(kMaxMacroFileEvents + 1), false},
+      {"16 MiB of empty events", tiny, false},
+      {"not JSON", "{\"Events\": [", false},
+  };
+  for (const Case& c : cases) {
+    StoreFixture f;
+    f.WriteList(R"({"MacroInfo": [{"MacroName": "m", "Guid": "g"}]})");
+    f.dir.Write("mouse/g.mac", c.text);
+    std::optional<std::vector<MacroEvent>> read = f.store.ReadMacroEvents(0);
+    EXPECT_EQ(read.has_value(), c.readable) << c.name;
+    bool kept = false;
+    for (const auto& e : fs::directory_iterator(f.folder)) kept |= e.path().filename().string().rfind("g.mac.bad-", 0) == 0;
+    EXPECT_EQ(kept, !c.readable) << c.name;
+    EXPECT_EQ(fs::exists(f.folder / "g.mac"), c.readable) << c.name;
+    // Importing the same file follows the same bounds and adds nothing when refused.
+    const fs::path source = f.dir.Write("import.mac", c.text);
+    EXPECT_EQ(f.store.ImportMacro(source).empty(), !c.readable) << c.name;
+    EXPECT_EQ(f.store.Entries().size(), c.readable ? 2u : 1u) << c.name;
+  }
+}
+
+TEST(MacroStore, AListOverTheMacroLimitIsKeptAsideAndStartsEmpty) {
+  StoreFixture f;
+  std::string list = R"({"MacroInfo": [)";
+  for (size_t i = 0; i <= kMaxMacros; ++i) list += std::string(i ? "," : "") + R"({"MacroName": "m", "Guid": "g"})";
+  f.WriteList(list + "]}");
+  EXPECT_TRUE(f.store.Entries().empty());
+  EXPECT_FALSE(fs::exists(f.store.ListFilePath())) << "the list is kept aside before anything replaces it";
+  EXPECT_EQ(f.store.AddMacro(), L"macro_1");
+  bool kept = false;
+  for (const auto& e : fs::directory_iterator(f.folder))
+    kept |= e.path().filename().string().rfind("macro.config.bad-", 0) == 0;
+  EXPECT_TRUE(kept);
 }
 
 TEST(MacroEncoding, FourByteDeviceForm) {
