@@ -5,6 +5,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <algorithm>
 
 #include "common/trace.h"
 #include "devices/catalogue.h"
@@ -43,6 +44,16 @@ std::array<uint8_t, kDeviceTableSize> BuildDeviceTableBlock() {
     put(row.kindCode);
   }
   return block;
+}
+
+std::optional<std::vector<uint8_t>> CutCopyData(uint32_t identifier, const uint8_t* data, size_t size) {
+  size_t buffer = 0;
+  if (identifier == 1)
+    buffer = kSoundFrameBytes;
+  else if (identifier == 2)
+    buffer = kParameterBlockBytes;
+  if (buffer == 0 || size == 0 || !data) return std::nullopt;
+  return std::vector<uint8_t>(data, data + std::min(size, buffer));
 }
 
 // The object other programs call. Its slots are the interface's methods; the
@@ -110,9 +121,7 @@ class DbusServiceAdaptor : public QDBusAbstractAdaptor {
   // "{4695579F-999A-41d4-9FAF-EFFCE93EBF17}" (sent with wParam 1): 0 releases, 1 takes.
   void RequestLightControl(int state, const QDBusMessage& message) {
     if (state != 0 && state != 1) {
-      message.setDelayedReply(true);
-      service_.connection_.send(
-          message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("state must be 0 or 1")));
+      Refuse(message, QStringLiteral("state must be 0 or 1"));
       return;
     }
     service_.host_.OnLightControlRequest(state == 1);
@@ -122,19 +131,45 @@ class DbusServiceAdaptor : public QDBusAbstractAdaptor {
   QByteArray QueryDeviceTable() { return service_.AnswerDeviceTableQuery(); }
 
   // "Game_Start", "Game_End", "Game_Kill", "Game_Death": one handler for all four.
-  void GameStart(uint wParam, int lParam) { Game(msgname::kGameStart, wParam, lParam); }
-  void GameEnd(uint wParam, int lParam) { Game(msgname::kGameEnd, wParam, lParam); }
-  void GameKill(uint wParam, int lParam) { Game(msgname::kGameKill, wParam, lParam); }
-  void GameDeath(uint wParam, int lParam) { Game(msgname::kGameDeath, wParam, lParam); }
+  void GameStart(uint wParam, int lParam, const QDBusMessage& message) {
+    Game(msgname::kGameStart, wParam, lParam, message);
+  }
+  void GameEnd(uint wParam, int lParam, const QDBusMessage& message) {
+    Game(msgname::kGameEnd, wParam, lParam, message);
+  }
+  void GameKill(uint wParam, int lParam, const QDBusMessage& message) {
+    Game(msgname::kGameKill, wParam, lParam, message);
+  }
+  void GameDeath(uint wParam, int lParam, const QDBusMessage& message) {
+    Game(msgname::kGameDeath, wParam, lParam, message);
+  }
 
-  // Data copies of the audio-recording program (identifier 1 sound frame, 2 parameter block).
-  void CopyData(uint identifier, const QByteArray& data) {
-    std::vector<uint8_t> bytes(data.begin(), data.end());
-    service_.host_.OnCopyData(identifier, bytes);
+  // Data copies of the audio-recording program (identifier 1 sound frame, 2
+  // parameter block), cut to their buffers before they are copied.
+  void CopyData(uint identifier, const QByteArray& data, const QDBusMessage& message) {
+    std::optional<std::vector<uint8_t>> bytes = CutCopyData(
+        identifier, reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size()));
+    if (!bytes) {
+      Refuse(message, identifier == 1 || identifier == 2 ? QStringLiteral("no data")
+                                                         : QStringLiteral("identifier must be 1 or 2"));
+      return;
+    }
+    service_.host_.OnCopyData(identifier, *bytes);
   }
 
  private:
-  void Game(std::string_view name, uint wParam, int lParam) {
+  void Refuse(const QDBusMessage& message, const QString& reason) {
+    TraceBus(message.member().toStdString() + " refused: " + reason.toStdString());
+    message.setDelayedReply(true);
+    service_.connection_.send(message.createErrorReply(QDBusError::InvalidArgs, reason));
+  }
+
+  void Game(std::string_view name, uint wParam, int lParam, const QDBusMessage& message) {
+    const std::string reason = service_.host_.CheckGameArguments(wParam, lParam);
+    if (!reason.empty()) {
+      Refuse(message, QString::fromStdString(reason));
+      return;
+    }
     service_.host_.OnGameMessage(NamedMessage(name), wParam, lParam);
   }
 

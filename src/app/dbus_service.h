@@ -16,6 +16,12 @@
 //                                           "Game_Start", "Game_End", "Game_Kill", "Game_Death"
 //   CopyData(u identifier, ay data)         data copies from the audio-recording program
 //
+// Arguments that cannot apply are answered with the D-Bus error
+// "org.freedesktop.DBus.Error.InvalidArgs" and a reason: a Game* wParam
+// other than 0, 1, 2 or an lParam that names no effect of the selected
+// device; a CopyData identifier other than 1 and 2, or no data. A game event
+// while no device is selected is no caller's error: it succeeds and does nothing.
+//
 // Peers. Programs we talk to own a name on the same bus and offer, at the
 // same object path, the interface "com.tarnwell.KorvathQ7.Peer":
 //   AudioLightCommand(u command, i argument) "{4695579F-999A-41d4-9FAF-EFFCE93EBE19}"
@@ -31,6 +37,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/messages.h"
@@ -67,10 +75,26 @@ class IDbusServiceHost {
   // "Game_Start", "Game_End", "Game_Kill", "Game_Death": `game` is the
   // message identifier of that name (NamedMessage).
   virtual void OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) = 0;
+  // Why a game message with these arguments cannot apply (empty when it
+  // can); the caller gets the reason with InvalidArgs. The default knows only
+  // the actions; the main window also checks the selected device's effects.
+  virtual std::string CheckGameArguments(uint32_t wParam, int32_t lParam) {
+    if (wParam > 2) return "wParam must be 0, 1 or 2";
+    if (lParam < 0) return "lParam must name an effect (0 or more)";
+    return {};
+  }
   // A data copy from the audio-recording program: identifier 1 a sound frame,
   // 2 a parameter block (the handler cuts them to its buffers).
   virtual void OnCopyData(uint32_t identifier, const std::vector<uint8_t>& data) = 0;
 };
+
+// The buffers data copies go to: identifier 1 a sound frame, 2 a parameter
+// block; longer data is cut to the buffer.
+inline constexpr size_t kSoundFrameBytes = 2000;
+inline constexpr size_t kParameterBlockBytes = 24;
+// The bytes of a data copy its handler takes: the data cut to the buffer of
+// `identifier`; nothing for an unknown identifier or no data.
+std::optional<std::vector<uint8_t>> CutCopyData(uint32_t identifier, const uint8_t* data, size_t size);
 
 // Names on the bus; tests give their own so that they can run side by side.
 struct DbusNames {

@@ -13,35 +13,46 @@ CGameLighting::Pending* CGameLighting::FindPending(IGameLightingDevice* device) 
   return it == pending_.end() ? nullptr : &*it;
 }
 
-CGameLighting::Result CGameLighting::OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) {
-  const std::string what =
-      std::string(NamedMessageName(game)) + " " + std::to_string(wParam) + " " + std::to_string(lParam);
+CGameLighting::Result CGameLighting::Check(uint32_t wParam, int32_t lParam) {
   IGameLightingDevice* device = host_.SelectedDevice();
-  if (!device) {
-    Trace("game", what + ": no device selected");
-    return Result::kNoDevice;
-  }
-  if (wParam > 2) {
-    Trace("game", what + ": unknown action");
-    return Result::kBadAction;
-  }
+  if (!device) return Result::kNoDevice;
+  if (wParam > 2) return Result::kBadAction;
   // The effect number comes from another program: it must name an effect of
   // this device before it reaches the panel, the profile or the device.
-  if (lParam < 0 || lParam >= device->EffectCount()) {
-    Trace("game", what + ": no such effect");
-    return Result::kBadMode;
+  if (lParam < 0 || lParam >= device->EffectCount()) return Result::kBadMode;
+  return Result::kApplied;
+}
+
+CGameLighting::Result CGameLighting::OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) {
+  const Result check = Check(wParam, lParam);
+  if (check != Result::kApplied) {
+    static const char* const kWhy[] = {"", "", ": no device selected", ": unknown action",
+                                       ": no such effect"};
+    Trace("game", std::string(NamedMessageName(game)) + " " + std::to_string(wParam) + " " +
+                      std::to_string(lParam) + kWhy[static_cast<int>(check)]);
+    return check;
   }
-  Trace("game", what);
+  IGameLightingDevice* device = host_.SelectedDevice();
+  const bool onDevice = wParam == 1 || wParam == 2;
+  Pending* pending = FindPending(device);
+  if (pending && pending->shownMode == lParam && pending->shownOnDevice == onDevice) {
+    // Already showing: a flood of the same event costs one timer restart each.
+    host_.StartRestoreTimer(kTimerRestore, restoreDelayMs_);
+    return Result::kRestarted;
+  }
+  Trace("game",
+        std::string(NamedMessageName(game)) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
 
   device->ClearSyncFlag();
   device->SelectPanelEffect(lParam);
   LightRecord record = device->ReadLightRecord();
-  Pending* pending = FindPending(device);
   if (!pending) {
-    pending_.push_back({device, false});
+    pending_.push_back({device, false, lParam, onDevice});
     pending = &pending_.back();
   }
-  if (wParam == 1 || wParam == 2) {
+  pending->shownMode = lParam;
+  pending->shownOnDevice = onDevice;
+  if (onDevice) {
     // Keep the user's effect once; a second game effect must not overwrite it.
     if (!pending->modeReplaced) {
       record.oldMode = record.mode;

@@ -9,6 +9,11 @@
 // record's oldMode before the first game effect replaces it, so the restore
 // brings it back even after several events in a row.
 //
+// Events come from other programs and may come in floods (one per kill in a
+// busy game): an event while the same effect is already showing on the
+// device only restarts the restore timer; the profile write and the device
+// write happen once per change of what is shown.
+//
 // Plain logic: the device and the timer come from the host (the main window),
 // so tests drive it with fakes.
 #include <cstdint>
@@ -52,6 +57,7 @@ class CGameLighting {
 
   enum class Result {
     kApplied,
+    kRestarted,  // the same effect already shows: only the restore timer restarted
     kNoDevice,   // no device selected: nothing happens
     kBadAction,  // wParam other than 0, 1, 2
     kBadMode,    // lParam is no effect of the device
@@ -63,6 +69,9 @@ class CGameLighting {
   // One of the four game messages (`game` is its identifier; all four are
   // handled alike).
   Result OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam);
+  // What OnGameMessage would answer about the arguments (kApplied when they
+  // are valid for the selected device), without doing anything.
+  Result Check(uint32_t wParam, int32_t lParam);
   // Timer 1066 fired: every device that showed a game effect gets its user's
   // effect back (or, when only the panel changed, its own effect shown again).
   void OnRestoreTimer();
@@ -73,7 +82,9 @@ class CGameLighting {
  private:
   struct Pending {
     IGameLightingDevice* device;
-    bool modeReplaced;  // oldMode holds the user's effect
+    bool modeReplaced;   // oldMode holds the user's effect
+    int shownMode;       // the game effect showing now
+    bool shownOnDevice;  // it is the device's effect (wParam 1 or 2), not only the panel's
   };
   Pending* FindPending(IGameLightingDevice* device);
 

@@ -28,6 +28,11 @@ struct FakeHost : IDbusServiceHost {
   void OnCopyData(uint32_t identifier, const std::vector<uint8_t>& data) override {
     copies.push_back({identifier, data});
   }
+  // The selected device offers ten effects.
+  std::string CheckGameArguments(uint32_t wParam, int32_t lParam) override {
+    if (lParam >= 10) return "no such effect";
+    return IDbusServiceHost::CheckGameArguments(wParam, lParam);
+  }
   struct Game {
     MessageId id;
     uint32_t wParam;
@@ -166,6 +171,49 @@ TEST_F(DbusService, GameUpdateAndDataMessagesReachTheProgram) {
   ASSERT_EQ(host.copies.size(), 1u);
   EXPECT_EQ(host.copies[0].first, 1u);
   EXPECT_EQ(host.copies[0].second, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// Arguments that cannot apply are answered with InvalidArgs and a reason,
+// and never reach the program; the valid call after them is the fence.
+TEST_F(DbusService, BadArgumentsAreRefusedWithInvalidArgs) {
+  struct Case {
+    const char* member;
+    QList<QVariant> arguments;
+  };
+  const Case cases[] = {
+      {"GameStart", {3u, 1}},
+      {"GameEnd", {0u, -1}},
+      {"GameKill", {1u, 10}},
+      {"GameDeath", {4294967295u, 0}},
+      {"GameStart", {2u, -2147483647 - 1}},
+      {"CopyData", {3u, QByteArray("abc")}},
+      {"CopyData", {0u, QByteArray("abc")}},
+      {"CopyData", {1u, QByteArray()}},
+      {"RequestLightControl", {-1}},
+  };
+  for (const Case& c : cases) {
+    QDBusPendingCall call = Call(c.member, c.arguments);
+    ASSERT_TRUE(WaitFor(call)) << c.member;
+    ASSERT_TRUE(call.isError()) << c.member << " was answered as success";
+    EXPECT_EQ(call.error().type(), QDBusError::InvalidArgs) << c.member;
+    EXPECT_FALSE(call.error().message().isEmpty()) << c.member << ": no reason given";
+  }
+  QDBusPendingCall fence = Call("GameStart", {1u, 9});
+  ASSERT_TRUE(WaitFor(fence));
+  EXPECT_FALSE(fence.isError());
+  EXPECT_EQ(host.games, (std::vector<FakeHost::Game>{{NamedMessage(msgname::kGameStart), 1, 9}}));
+  EXPECT_TRUE(host.copies.empty());
+  EXPECT_TRUE(host.requests.empty());
+}
+
+TEST(DbusCopyData, CutToTheBufferOfItsIdentifier) {
+  const std::vector<uint8_t> big(5000, 7);
+  EXPECT_EQ(CutCopyData(1, big.data(), big.size())->size(), 2000u);
+  EXPECT_EQ(CutCopyData(2, big.data(), big.size())->size(), 24u);
+  EXPECT_EQ(CutCopyData(2, big.data(), 3)->size(), 3u);
+  EXPECT_FALSE(CutCopyData(3, big.data(), big.size()));
+  EXPECT_FALSE(CutCopyData(1, big.data(), 0));
+  EXPECT_FALSE(CutCopyData(1, nullptr, 10));
 }
 
 TEST_F(DbusService, AudioLightCommandsGoOutOnlyWhileTheRecorderIsOnTheBus) {

@@ -104,6 +104,36 @@ TEST_F(GameLighting, TheRestoreGoesToTheDeviceThatShowedTheGame) {
   EXPECT_TRUE(keyboard.stored.empty());
 }
 
+// A flood of the same event: the effect is stored and applied once, every
+// event restarts the restore timer, and a different effect applies again.
+TEST_F(GameLighting, RepeatedEventsOfTheShowingEffectOnlyRestartTheTimer) {
+  ASSERT_EQ(lighting.OnGameMessage(kStart, 1, 5), CGameLighting::Result::kApplied);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(lighting.OnGameMessage(kKill, 1, 5), CGameLighting::Result::kRestarted) << i;
+  EXPECT_EQ(mouse.stored, std::vector<int>{5}) << "one profile and device write for the flood";
+  EXPECT_EQ(host.timers.size(), 101u) << "each event restarts the delay";
+  // The same effect on the panel only is something else to show.
+  EXPECT_EQ(lighting.OnGameMessage(kStart, 0, 5), CGameLighting::Result::kApplied);
+  EXPECT_EQ(lighting.OnGameMessage(kStart, 2, 6), CGameLighting::Result::kApplied);
+  EXPECT_EQ(lighting.OnGameMessage(kStart, 1, 6), CGameLighting::Result::kRestarted) << "actions 1 and 2 alike";
+  EXPECT_EQ(mouse.stored, (std::vector<int>{5, 5, 6}));
+  host.Fire(lighting);
+  EXPECT_EQ(mouse.record.mode, 3);
+  // After the restore the same effect is news again.
+  EXPECT_EQ(lighting.OnGameMessage(kStart, 1, 6), CGameLighting::Result::kApplied);
+  EXPECT_EQ(mouse.stored.back(), 6);
+}
+
+TEST_F(GameLighting, CheckAnswersWithoutDoingAnything) {
+  EXPECT_EQ(lighting.Check(1, 9), CGameLighting::Result::kApplied);
+  EXPECT_EQ(lighting.Check(3, 1), CGameLighting::Result::kBadAction);
+  EXPECT_EQ(lighting.Check(0, 10), CGameLighting::Result::kBadMode);
+  host.selected = nullptr;
+  EXPECT_EQ(lighting.Check(1, 1), CGameLighting::Result::kNoDevice);
+  EXPECT_TRUE(mouse.stored.empty());
+  EXPECT_TRUE(host.timers.empty());
+}
+
 TEST_F(GameLighting, MessagesThatCannotApplyChangeNothing) {
   struct Case {
     bool device;
