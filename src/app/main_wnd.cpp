@@ -11,11 +11,14 @@
 
 #include "app/autostart.h"
 #include "app/device_option.h"
+#include "common/paths.h"
 #include "common/trace.h"
 #include "controls/device_picture.h"
 #include "devices/device_base.h"
 #include "devices/device_classes.h"
 #include "panels/mouse_settings.h"
+#include "profiles/file_notice.h"
+#include "profiles/json_store.h"
 #include "ui/menu.h"
 #include "ui/resource_manager.h"
 
@@ -31,7 +34,10 @@ void TraceUi(const QString& line) { Trace("app", line.toStdString()); }
 
 CMainWnd::CMainWnd() { setWindowFlag(Qt::FramelessWindowHint); }
 
-CMainWnd::~CMainWnd() { StopWorkers(); }
+CMainWnd::~CMainWnd() {
+  SetFileNoticeSink({});
+  StopWorkers();
+}
 
 CControlUI* CMainWnd::CreateControl(const QString& className) {
   // Element names of the program's own classes, compared without case. The
@@ -76,6 +82,16 @@ void CMainWnd::InitWindow() {
 }
 
 void CMainWnd::OnWindowInit() {
+  // Problems with the user's files reach the page, from whatever thread saves.
+  QPointer<CMainWnd> self(this);
+  SetFileNoticeSink([self](const FileNotice& notice) {
+    const QString text = QString::fromStdString(DescribeFileNotice(notice));
+    QMetaObject::invokeMethod(
+        qApp, [self, text] { if (self) self->ShowFileNotice(text); }, Qt::QueuedConnection);
+  });
+  // Saves that a killed program left half-done: only this instance runs now.
+  RemoveStaleTempFiles(UserRootFolder());
+  RemoveStaleTempFiles(UserConfigDir());
   // Other programs learn that this one controls the device lighting.
   dbus_ = std::make_unique<CDbusService>(*this, QDBusConnection::sessionBus(), dbusNames_);
   if (!dbus_->Start()) TraceUi("session bus service not available: " + dbus_->Error());
@@ -143,6 +159,15 @@ void CMainWnd::ApplyLanguage(int index) {
     if (auto* root = dynamic_cast<CContainerUI*>(GetRoot())) root->NeedLayout();
 }
 
+void CMainWnd::ShowFileNotice(const QString& text) {
+  fileNotices_.append(text);
+  TraceUi("file notice: " + text);
+  if (CControlUI* notice = FindControl("file_notice")) {
+    notice->SetText(text);
+    notice->SetVisible(true);
+  }
+}
+
 void CMainWnd::OnUpdateStatus(uint32_t, int32_t) {
   // Forwarded to the settings window once it exists.
 }
@@ -153,6 +178,17 @@ void CMainWnd::OnLightControlRequest(bool pcControls) {
 
 void CMainWnd::OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) {
   SendMessage(game, wParam, lParam);
+}
+
+std::string CMainWnd::CheckGameArguments(uint32_t wParam, int32_t lParam) {
+  switch (gameLighting_.Check(wParam, lParam)) {
+    case CGameLighting::Result::kBadAction:
+      return "wParam must be 0, 1 or 2";
+    case CGameLighting::Result::kBadMode:
+      return "lParam names no effect of the selected device";
+    default:
+      return {};
+  }
 }
 
 void CMainWnd::OnCopyData(uint32_t, const std::vector<uint8_t>&) {
@@ -254,6 +290,8 @@ void CMainWnd::OnClick(CControlUI* sender) {
   const QString name = sender->GetName();
   if (name == "closebtn") {
     CloseToTray();
+  } else if (name == "file_notice") {
+    sender->SetVisible(false);  // read: dismissed
   } else if (name == "control_light_status") {
     SetPcLightingFlag(!pcLighting_);
     if (dbus_) dbus_->AnnounceLightControl(pcLighting_);

@@ -7,6 +7,7 @@
 // window, so there closing ends the program in order.
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,10 +88,18 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   void OnUpdateStatus(uint32_t wParam, int32_t lParam) override;
   void OnLightControlRequest(bool pcControls) override;
   void OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) override;
+  std::string CheckGameArguments(uint32_t wParam, int32_t lParam) override;
   void OnCopyData(uint32_t identifier, const std::vector<uint8_t>& data) override;
   // IGameLightingHost
   IGameLightingDevice* SelectedDevice() override;
   void StartRestoreTimer(unsigned id, unsigned milliseconds) override;
+
+  // A problem with one of the user's files (a save that failed, a file kept
+  // aside as ".bad"): shown on the page as a notice naming the file and the
+  // reason, one per problem. The one place the message window takes over.
+  void ShowFileNotice(const QString& text);
+  // The notices shown so far, oldest first.
+  const QStringList& FileNotices() const { return fileNotices_; }
 
   bool IsAwake() const { return awake_; }
   CTrayIcon& GetTray() { return tray_; }
@@ -175,6 +184,7 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   CGameLighting gameLighting_{*this};
   // One game-lighting view per device object (they live until exit).
   std::map<CMorvanixUSBDevice*, std::unique_ptr<DeviceGameLight>> gameLights_;
+  QStringList fileNotices_;
 };
 
 }  // namespace korvath

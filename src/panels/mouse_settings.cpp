@@ -156,7 +156,12 @@ bool CMouseSettingsHandler::Handle(const TNotifyUI& msg, CMorvanixUSBDevice* sel
 }
 
 void CMouseSettingsHandler::Save(CMorvanixMouseDevice& mouse) {
-  mouse.SaveProfile();
+  if (mouse.SaveProfile()) return;
+  // The change did not reach the disk (the store has told the user why):
+  // the page goes back to what is actually stored, so it never shows a
+  // setting that the next start would not have.
+  mouse.ReloadProfile();
+  mouse.RefreshPanel();
 }
 
 void CMouseSettingsHandler::Commit(CMorvanixMouseDevice& mouse) {

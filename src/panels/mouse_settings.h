@@ -9,7 +9,9 @@
 // Each handler works on the selected device and does nothing when it is not
 // the mouse. A change ends with one of two steps:
 //   Save:   the profile is saved (pointer and wheel settings: they live in
-//           the profile only and are never sent to the mouse);
+//           the profile only and are never sent to the mouse); when the save
+//           fails (the user is told by the store) the page is refreshed
+//           from what is stored;
 //   Commit: Save, then the whole settings record is written to the mouse.
 // A dragged DPI slider only updates its edit box; the drop commits.
 // The handlers keep no state of their own.

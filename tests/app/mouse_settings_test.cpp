@@ -14,6 +14,7 @@
 #include "devices/frame_log.h"
 #include "devices/mouse/mouse_device.h"
 #include "emulator/emulator.h"
+#include "profiles/basic_profile.h"
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
 #include "ui/controls.h"
@@ -204,6 +205,54 @@ TEST_F(MouseSettingsTest, PointerAndWheelStayInTheProfile) {
   ASSERT_TRUE(driver_->SetSliderValue("scroll_speed_slider", 5));
   EXPECT_FALSE(Option("scrolls_page_check")->IsSelected());
   EXPECT_EQ(json::AsInt(json::Member(json::Member(Saved(), "SystemStages"), "ScorllPage")), 0);
+}
+
+// A save that does not reach the disk is shown on the page as a notice
+// naming the file, and the page goes back to what is stored instead of
+// showing a change the next start would not have.
+TEST_F(MouseSettingsTest, AFailedSaveIsShownAndThePageShowsWhatIsStored) {
+  PlugAndWaitForThePage(Product::kMouse);
+  const int storedSpeed = Slider("pointer_speed_slider")->GetValue();
+  ASSERT_NE(storedSpeed, 15);
+  // A folder where the profile document belongs: no save can replace it.
+  std::filesystem::remove(folder_ / "road.Json");
+  std::filesystem::create_directory(folder_ / "road.Json");
+  ASSERT_TRUE(driver_->SetSliderValue("pointer_speed_slider", 15));
+  ASSERT_TRUE(WaitFor([&] { return !window->FileNotices().isEmpty(); })) << "the failure was not shown";
+  EXPECT_TRUE(window->FileNotices().front().contains("road.Json")) << window->FileNotices().front().toStdString();
+  CControlUI* notice = driver_->Find("file_notice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->IsHidden());
+  EXPECT_EQ(notice->GetText(), window->FileNotices().back());
+  EXPECT_EQ(Slider("pointer_speed_slider")->GetValue(), storedSpeed) << "the page shows an unsaved change";
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "road.Json")) << "what stands there is left alone";
+  // The same failure again is not shown twice.
+  ASSERT_TRUE(driver_->SetSliderValue("pointer_speed_slider", 16));
+  Settle(50);
+  EXPECT_EQ(window->FileNotices().size(), 1);
+  ASSERT_TRUE(driver_->Click("file_notice"));
+  EXPECT_TRUE(notice->IsHidden()) << "a click dismisses the notice";
+}
+
+// Values out of range in the stored profile are clamped as they are read:
+// the page and the file agree on what the mouse can do.
+TEST_F(MouseSettingsTest, OutOfRangeValuesAreClampedAndThePageAndTheFileAgree) {
+  Json::Value document = JsonFileStore().ReadJsonFile(FactoryProfilePath("mouse"));
+  Json::Value& stages = document["Device"][0]["DPIStages"];
+  stages["StageActive"] = 9;
+  stages["StageDPIs"][2]["StageDPIX"] = 65535;
+  stages["StageDPIs"][2]["StageColorR"] = 300;
+  stages["StageDPIs"][3]["StageColorG"] = -4;
+  ASSERT_EQ(JsonFileStore().WriteJsonFile(folder_ / "road.Json", document), 0);
+  PlugAndWaitForThePage(Product::kMouse);
+  EXPECT_EQ(Slider("DPI_slider_2")->GetValue(), 148);
+  EXPECT_EQ(SavedStageX(2), 148) << "the file holds what the page shows";
+  const Json::Value& saved = json::Member(Saved(), "DPIStages");
+  const Json::Value& list = json::Member(saved, "StageDPIs");
+  EXPECT_EQ(json::AsInt(json::Member(json::Element(list, 2), "StageColorR")), 255);
+  EXPECT_EQ(json::AsInt(json::Member(json::Element(list, 3), "StageColorG")), 0);
+  EXPECT_EQ(json::AsInt(json::Member(saved, "StageActive")), 4);
+  EXPECT_EQ(mouse_->GetStageColour(2) >> 16, 255u);
 }
 
 TEST_F(MouseSettingsTest, TheMousesOwnButtonsShowOnThePage) {

@@ -138,6 +138,20 @@ void MouseCore::ReloadProfile() {
   stages_ = profile_.GetDpiStages();
   if (stages_.size() > static_cast<size_t>(kStageCount)) stages_.resize(kStageCount);
   system_ = profile_.GetMouseSystemSettings();
+  // Values out of range were clamped as they were read (positions also to
+  // this mouse's highest, once known): the file gets what the page shows.
+  if (json::Member(profile_.profile(), "DPIStages").isNull()) return;
+  const int highest = info_.HighestPosition();
+  if (highest > 0)
+    for (DpiStage& stage : stages_) {
+      stage.dpiX = static_cast<uint16_t>(std::min<int>(stage.dpiX, highest));
+      stage.dpiY = static_cast<uint16_t>(std::min<int>(stage.dpiY, highest));
+    }
+  const Json::Value before = profile_.profile();
+  profile_.SetDpiStages(stages_);
+  profile_.SetActiveStage(profile_.GetActiveStage());
+  // Compared as text: a parsed 3 and a written 3 differ in jsoncpp's type.
+  if (StyledJsonText(profile_.profile()) != StyledJsonText(before)) profile_.Save();
 }
 
 void MouseCore::LoadFactoryProfile() {
