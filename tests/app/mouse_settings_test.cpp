@@ -222,7 +222,7 @@ TEST_F(MouseSettingsTest, AFailedSaveIsShownAndThePageShowsWhatIsStored) {
   EXPECT_TRUE(window->FileNotices().front().contains("road.Json")) << window->FileNotices().front().toStdString();
   CControlUI* notice = driver_->Find("file_notice");
   ASSERT_NE(notice, nullptr);
-  EXPECT_FALSE(notice->IsHidden());
+  EXPECT_TRUE(notice->IsVisible());
   EXPECT_EQ(notice->GetText(), window->FileNotices().back());
   EXPECT_EQ(Slider("pointer_speed_slider")->GetValue(), storedSpeed) << "the page shows an unsaved change";
   EXPECT_TRUE(std::filesystem::is_directory(folder_ / "road.Json")) << "what stands there is left alone";
@@ -231,7 +231,7 @@ TEST_F(MouseSettingsTest, AFailedSaveIsShownAndThePageShowsWhatIsStored) {
   Settle(50);
   EXPECT_EQ(window->FileNotices().size(), 1);
   ASSERT_TRUE(driver_->Click("file_notice"));
-  EXPECT_TRUE(notice->IsHidden()) << "a click dismisses the notice";
+  EXPECT_FALSE(notice->IsVisible()) << "a click dismisses the notice";
 }
 
 // Values out of range in the stored profile are clamped as they are read:
@@ -247,7 +247,8 @@ TEST_F(MouseSettingsTest, OutOfRangeValuesAreClampedAndThePageAndTheFileAgree) {
   PlugAndWaitForThePage(Product::kMouse);
   EXPECT_EQ(Slider("DPI_slider_2")->GetValue(), 148);
   EXPECT_EQ(SavedStageX(2), 148) << "the file holds what the page shows";
-  const Json::Value& saved = json::Member(Saved(), "DPIStages");
+  const Json::Value slot = Saved();
+  const Json::Value& saved = json::Member(slot, "DPIStages");
   const Json::Value& list = json::Member(saved, "StageDPIs");
   EXPECT_EQ(json::AsInt(json::Member(json::Element(list, 2), "StageColorR")), 255);
   EXPECT_EQ(json::AsInt(json::Member(json::Element(list, 3), "StageColorG")), 0);

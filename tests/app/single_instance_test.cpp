@@ -6,6 +6,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSysInfo>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/scratch.h"
 #include "ui/ui_driver.h"
@@ -78,6 +86,154 @@ TEST_F(TwoProcesses, AStaleLockDoesNotBlockStartUp) {
   first.terminate();
   ASSERT_TRUE(first.waitForFinished(20000));
   EXPECT_EQ(first.exitCode(), 0);
+}
+
+// A runtime folder that cannot hold the lock (here: a file): both starts
+// take the lock in the configuration folder, so the second still finds the
+// first and brings it to the front.
+TEST_F(TwoProcesses, AnUnusableRuntimeFolderStillAllowsOnlyOneInstance) {
+  const std::string file = runtime.Write("not-a-folder", "x").string();
+  auto start = [&](QProcess& process, const QString& runtimeDir) {
+    QProcessEnvironment env = Env();
+    env.insert("XDG_RUNTIME_DIR", runtimeDir);
+    process.setProcessEnvironment(env);
+    process.start(KORVATH_PROGRAM, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+  };
+  QProcess first;
+  start(first, QString::fromStdString(file));
+  QByteArray firstTraces;
+  ASSERT_TRUE(WaitForTrace(first, firstTraces, "windowinit")) << firstTraces.toStdString();
+
+  struct Case {
+    const char* name;
+    QString runtimeDir;
+  };
+  const Case cases[] = {
+      {"the same unusable runtime folder", QString::fromStdString(file)},
+      {"a runtime folder below a file", QString::fromStdString(file + "/sub")},
+      // A usable runtime folder of its own: the data folder's lock still holds.
+      {"a usable runtime folder", QString::fromStdString((runtime.path() / "other-runtime").string())},
+  };
+  std::filesystem::create_directory(runtime.path() / "other-runtime");
+  for (const Case& c : cases) {
+    QProcess second;
+    start(second, c.runtimeDir);
+    ASSERT_TRUE(second.waitForFinished(30000)) << c.name;
+    EXPECT_EQ(second.exitCode(), 0) << c.name;
+    EXPECT_FALSE(second.readAllStandardError().contains("windowinit")) << c.name << ": a second instance ran";
+  }
+  EXPECT_TRUE(WaitForTrace(first, firstTraces, "Gaming device 0 1")) << firstTraces.toStdString();
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(20000));
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST(SingleInstanceFolders, TheLockGoesWhereItCanBeHeld) {
+  test::ScratchDir dir;
+  test::ScopedEnv config("XDG_CONFIG_HOME", (dir.path() / "config").string());
+  test::ScopedEnv data("XDG_DATA_HOME", (dir.path() / "data").string());
+  // The temp folder of this test alone: other programs of the run use the real one.
+  std::filesystem::create_directory(dir.path() / "tmp");
+  test::ScopedEnv temp("TMPDIR", (dir.path() / "tmp").string());
+  const QString configFolder = QString::fromStdString((dir.path() / "config" / "Tarnwell Korvath Q7").string());
+  const QString own = PrivateRuntimeFolder(QDir::tempPath(), getuid());
+  ASSERT_FALSE(own.isEmpty());
+  const std::string file = dir.Write("file", "x").string();
+  std::filesystem::create_directory(dir.path() / "runtime");
+  struct Case {
+    const char* name;
+    std::optional<std::string> runtime;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"a usable runtime folder", (dir.path() / "runtime").string(),
+       QString::fromStdString((dir.path() / "runtime").string())},
+      {"no runtime folder", std::nullopt, own},
+      {"a relative runtime folder", std::string("relative/run"), own},
+      {"a runtime folder that is a file", file, configFolder},
+      {"a runtime folder that does not exist", (dir.path() / "missing").string(), configFolder},
+  };
+  for (const Case& c : cases) {
+    test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", c.runtime);
+    SingleInstance first;
+    ASSERT_TRUE(first.TryAcquire()) << c.name;
+    EXPECT_EQ(first.Folder(), c.expected) << c.name;
+    EXPECT_TRUE(QFile::exists(first.LockPath())) << c.name;
+    SingleInstance second;
+    EXPECT_FALSE(second.TryAcquire()) << c.name << ": two instances on one data folder";
+  }
+}
+
+TEST(SingleInstanceFolders, APerUserFolderThatIsNotOursIsNotUsed) {
+  test::ScratchDir dir;
+  const QString temp = QString::fromStdString(dir.path().string());
+  const QString own = PrivateRuntimeFolder(temp, getuid());
+  ASSERT_FALSE(own.isEmpty());
+  EXPECT_EQ(QFileInfo(own).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+  EXPECT_EQ(PrivateRuntimeFolder(temp, getuid()), own) << "found again";
+  // Open to others, a symlink to our folder, another user's: refused.
+  chmod(own.toLocal8Bit().constData(), 0777);
+  EXPECT_TRUE(PrivateRuntimeFolder(temp, getuid()).isEmpty());
+  chmod(own.toLocal8Bit().constData(), 0700);
+  std::filesystem::create_symlink(own.toStdString(), dir.path() / ("korvath-q7-" + std::to_string(getuid() + 1)));
+  EXPECT_TRUE(PrivateRuntimeFolder(temp, getuid() + 1).isEmpty());
+  dir.Write("korvath-q7-" + std::to_string(getuid() + 2), "a file");
+  EXPECT_TRUE(PrivateRuntimeFolder(temp, getuid() + 2).isEmpty());
+}
+
+// Without a runtime folder two users of one machine each run their own
+// program: neither's lock stops the other. Needs root to make the second,
+// unprivileged user (CI runs as root).
+TEST(SingleInstanceFolders, TwoUsersWithoutARuntimeFolderEachRunOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a second user needs root";
+  const std::string user = "korvq7t" + std::to_string(getpid() % 100000);
+  if (std::system(("useradd --no-create-home --shell /usr/sbin/nologin " + user + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "useradd is not available here";
+  struct Remove {
+    std::string user;
+    ~Remove() { (void)!std::system(("userdel " + user + " 2>/dev/null").c_str()); }
+  } remove{user};
+  const passwd* pw = getpwnam(user.c_str());
+  ASSERT_NE(pw, nullptr);
+  const uid_t uid = pw->pw_uid;
+  const gid_t gid = pw->pw_gid;
+
+  test::ScratchDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::filesystem::path home = dir.path() / "home";
+  std::filesystem::create_directory(home);
+  ASSERT_EQ(chown(home.c_str(), uid, gid), 0);
+  test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", std::nullopt);
+  // A temp folder shared by both users (sticky, like /tmp), of this test alone.
+  const std::filesystem::path tmp = dir.path() / "tmp";
+  std::filesystem::create_directory(tmp);
+  chmod(tmp.c_str(), 01777);
+  test::ScopedEnv temp("TMPDIR", tmp.string());
+  test::ScopedEnv config("XDG_CONFIG_HOME", (dir.path() / "root-config").string());
+  test::ScopedEnv data("XDG_DATA_HOME", (dir.path() / "root-data").string());
+  SingleInstance mine;
+  ASSERT_TRUE(mine.TryAcquire());
+
+  // The other user, in a child process with the user's own environment.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    SingleInstance theirs;
+    if (!theirs.TryAcquire()) _exit(1);
+    if (theirs.Folder() == mine.Folder()) _exit(2);
+    SingleInstance theirSecond;
+    _exit(theirSecond.TryAcquire() ? 4 : 0);  // their own second start is still refused
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: refused by another user's lock, 2: shared folder, 3: no setuid, "
+                                       "4: two instances of one user";
 }
 
 TEST(SingleInstance, OnlyOneHolderAndMessagesReachTheListener) {
