@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
+#include <QWindow>
 
 #include "app/autostart.h"
 #include "app/device_option.h"
@@ -101,6 +102,10 @@ void CMainWnd::OnWindowInit() {
   sleep_ = std::make_unique<CSleepMonitor>([this] { SendMessage(kMsgPowerBroadcast, kPowerSuspend, 0); },
                                            [this] { SendMessage(kMsgPowerBroadcast, kPowerResume, 0); });
   sleep_->Start();
+  // The window's screen (the native window is made here so its screen can
+  // be followed): the display-change messages come from it.
+  winId();
+  WatchWindowHandle();
   // The watch list, then the mouse and keyboard panels, hidden, so that they
   // hold strip positions 0 and 1 whatever arrives first.
   watcher_ = std::make_unique<DeviceWatcher>(watcherLink_, watcherOptions_);
@@ -435,11 +440,40 @@ int CMainWnd::DpiForMonitor(QSize monitor) {
   return monitor.width() > 1500 && monitor.height() > 960 ? 144 : 96;
 }
 
+int CMainWnd::DpiForScreen(QSize logicalSize, qreal devicePixelRatio) {
+  return devicePixelRatio > 1.0 ? 96 : DpiForMonitor(logicalSize);
+}
+
+void CMainWnd::WatchWindowHandle() {
+  disconnect(windowWatch_);
+  QWindow* handle = windowHandle();
+  if (!handle) return;
+  windowWatch_ = connect(handle, &QWindow::screenChanged, this, [this](QScreen* screen) {
+    WatchScreen(screen);
+    SendMessage(kMsgDisplayChange);
+  });
+  WatchScreen(handle->screen());
+}
+
+bool CMainWnd::event(QEvent* event) {
+  if (event->type() == QEvent::WinIdChange) WatchWindowHandle();
+  return WindowImplBase::event(event);
+}
+
+void CMainWnd::WatchScreen(QScreen* screen) {
+  for (QMetaObject::Connection& c : screenWatch_) disconnect(c);
+  if (!screen) return;
+  auto changed = [this] { SendMessage(kMsgDisplayChange); };
+  screenWatch_[0] = connect(screen, &QScreen::geometryChanged, this, changed);
+  screenWatch_[1] = connect(screen, &QScreen::logicalDotsPerInchChanged, this, changed);
+  screenWatch_[2] = connect(screen, &QScreen::physicalDotsPerInchChanged, this, changed);
+}
+
 void CMainWnd::LayoutPass() {
   const bool wasShown = isVisible() && !isMinimized();
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   QSize monitor = screen ? screen->geometry().size() : QSize(1024, 768);
-  dpi_ = DpiForMonitor(monitor);
+  dpi_ = DpiForScreen(monitor, screen ? screen->devicePixelRatio() : 1.0);
   GetManager().SetDPI(dpi_);
   resize(static_cast<int>(1000 * GetManager().GetScale()), static_cast<int>(640 * GetManager().GetScale()));
   CenterWindow();

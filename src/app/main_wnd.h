@@ -59,6 +59,12 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   void LayoutPass();
   // The DPI the layout pass picks for a monitor of this size.
   static int DpiForMonitor(QSize monitor);
+  // The one scale of the window: the large-monitor rule above, decided on
+  // the screen's size in logical pixels, and only where the window system
+  // does not scale the window already (device pixel ratio 1). Qt's device
+  // pixel ratio and this DPI are never stacked: a 4K screen at ratio 2 gets
+  // 96 (Qt doubles everything), not 144 on top of it.
+  static int DpiForScreen(QSize logicalSize, qreal devicePixelRatio);
   // Whether "No_device_Link" should show: no strip entry is connected.
   void UpdateNoDeviceLink();
   // Number of connected strip entries; the device strip answers this unless
@@ -113,9 +119,16 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   void closeEvent(QCloseEvent* event) override;
   // Traces "window shown" (the smoke tests of the installed program wait for it).
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void OnWindowInit();
+  // Follows the screen the window is on: a move to another screen, or a
+  // change of its size or scale, runs the layout pass again.
+  void WatchScreen(QScreen* screen);
+  // Follows the native window's screen; again whenever the native window is
+  // made anew (a change of window flags does that).
+  void WatchWindowHandle();
   void OnTimer(unsigned id, CControlUI* sender);
   void OnClick(CControlUI* sender);
   // A feature tab of a device page: its function mode to that device.
@@ -169,6 +182,8 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   bool awake_ = true;
   bool exiting_ = false;
   int dpi_ = 96;
+  QMetaObject::Connection screenWatch_[3];
+  QMetaObject::Connection windowWatch_;
   std::function<void()> onDestroy_;
   std::function<int()> connectedCounter_;
   WatcherLink watcherLink_{*this};
