@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <array>
+#include <cctype>
 
 #include "common/paths.h"
 #include "common/trace.h"
@@ -18,9 +19,35 @@ namespace {
 constexpr const char* kSettingsFile = "settings.json";
 constexpr std::string_view kLanguageValue = "LANGUAGE";
 
-constexpr int kThaiIndex = 15;
-constexpr int kSimplifiedChineseIndex = 0;
-constexpr int kTraditionalChineseIndex = 2;
+enum class Face { kShared, kThai, kSimplifiedChinese, kTraditionalChinese };
+
+// Locale names compared as "ll_rr" in lower case with '_' ("zh-Hant-TW" is "zh_hant_tw").
+std::string Normalised(std::string_view name) {
+  std::string out;
+  for (char c : name) out += c == '-' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // "en_US.UTF-8", "de_DE@euro": the encoding and modifier say nothing of the language.
+  return out.substr(0, out.find_first_of(".@"));
+}
+
+std::string LanguagePart(const std::string& normalised) {
+  return normalised.substr(0, normalised.find('_'));
+}
+
+// Chinese in traditional characters: Taiwan, Hong Kong, Macau, or "Hant".
+bool IsTraditionalChinese(const std::string& normalised) {
+  if (LanguagePart(normalised) != "zh") return false;
+  for (std::string_view part : {"_hant", "_tw", "_hk", "_mo"})
+    if (normalised.find(part) != std::string::npos) return true;
+  return false;
+}
+
+Face FaceOf(std::string_view name) {
+  const std::string n = Normalised(name);
+  const std::string language = LanguagePart(n);
+  if (language == "th") return Face::kThai;
+  if (language == "zh") return IsTraditionalChinese(n) ? Face::kTraditionalChinese : Face::kSimplifiedChinese;
+  return Face::kShared;
+}
 
 std::optional<uint32_t> AsDword(const Json::Value& v) {
   if (!v.isIntegral()) return std::nullopt;
@@ -51,16 +78,42 @@ std::vector<LanguageEntry> ReadLanguageConfig(const std::filesystem::path& file)
   return entries;
 }
 
-std::optional<std::string> LanguageFontFace(int index, int previous) {
-  if (index == kThaiIndex) return std::string("Noto Sans Thai");
-  if (index == kSimplifiedChineseIndex) return std::string("汉仪菱心体简");
-  if (index == kTraditionalChineseIndex) return std::string("Noto Sans CJK TC Regular");
+std::optional<std::string> LanguageFontFace(std::string_view name, std::optional<std::string_view> previous) {
+  switch (FaceOf(name)) {
+    case Face::kThai:
+      return std::string("Noto Sans Thai");
+    case Face::kSimplifiedChinese:
+      return std::string("汉仪菱心体简");
+    case Face::kTraditionalChinese:
+      return std::string("Noto Sans CJK TC Regular");
+    case Face::kShared:
+      break;
+  }
   // The other languages share one face; it is installed only when coming
   // from a language with a face of its own (or from none).
-  if (previous == kThaiIndex || previous == -1 || previous == kTraditionalChineseIndex ||
-      previous == kSimplifiedChineseIndex)
-    return std::string("Verdana Unicode MS");
+  if (!previous || FaceOf(*previous) != Face::kShared) return std::string("Verdana Unicode MS");
   return std::nullopt;
+}
+
+int LanguageIndexForLocales(const std::vector<LanguageEntry>& entries,
+                            const std::vector<std::string>& preferred) {
+  for (const std::string& locale : preferred) {
+    const std::string wanted = Normalised(locale);
+    if (wanted.empty() || wanted == "c" || wanted == "posix") continue;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (Normalised(entries[i].name) == wanted) return static_cast<int>(i);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const std::string have = Normalised(entries[i].name);
+      if (LanguagePart(have) != LanguagePart(wanted)) continue;
+      // Simplified and traditional Chinese are not each other's stand-in.
+      if (LanguagePart(wanted) == "zh" && IsTraditionalChinese(have) != IsTraditionalChinese(wanted))
+        continue;
+      return static_cast<int>(i);
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (Normalised(entries[i].name) == "en") return static_cast<int>(i);
+  return 0;
 }
 
 void InstallLanguageFonts(CPaintManagerUI& manager, const std::string& face) {
@@ -115,9 +168,22 @@ int CLanguage::StoredIndex() const {
   return 0;
 }
 
+int CLanguage::StartIndex(const std::vector<std::string>& preferred) const {
+  if (std::optional<uint32_t> id = StoredId(); id && *id != 0)
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].id == *id) return static_cast<int>(i);
+  return LanguageIndexForLocales(entries_, preferred);
+}
+
 CLanguage::ApplyResult CLanguage::Apply(int index, CPaintManagerUI& manager) {
   if (index == current_) return ApplyResult::kUnchanged;
-  if (std::optional<std::string> face = LanguageFontFace(index, current_))
+  auto nameAt = [this](int i) -> std::string_view {
+    return i >= 0 && i < static_cast<int>(entries_.size()) ? std::string_view(entries_[i].name)
+                                                           : std::string_view();
+  };
+  std::optional<std::string_view> previous;
+  if (current_ != -1) previous = nameAt(current_);
+  if (std::optional<std::string> face = LanguageFontFace(nameAt(index), previous))
     InstallLanguageFonts(manager, *face);
   current_ = index;
 

@@ -36,11 +36,23 @@ struct LanguageEntry {
 // indices of the others stay right) with id 0 and can never match.
 std::vector<LanguageEntry> ReadLanguageConfig(const std::filesystem::path& file);
 
-// The face that language `index` installs when the previous index was
-// `previous`, or nothing when the fonts stay as they are: 15 "Noto Sans Thai",
-// 0 "汉仪菱心体简", 2 "Noto Sans CJK TC Regular", any other index
-// "Verdana Unicode MS" but only after 15, -1, 2 or 0.
-std::optional<std::string> LanguageFontFace(int index, int previous);
+// The face that the language named `name` ("Language_name") installs when
+// the previous language was `previous` (nothing: none applied yet), or
+// nothing when the fonts stay as they are. The face follows the language,
+// whatever its place in the list: Thai ("th...") "Noto Sans Thai",
+// Simplified Chinese ("zh_CN", "zh_SG", "zh-Hans"...) "汉仪菱心体简",
+// Traditional Chinese ("zh_TW", "zh_HK", "zh_MO", "zh-Hant"...) "Noto Sans
+// CJK TC Regular", any other language "Verdana Unicode MS", but only after
+// one with a face of its own or none. A missing face falls back to the
+// system's fonts (the package brings a CJK font).
+std::optional<std::string> LanguageFontFace(std::string_view name, std::optional<std::string_view> previous);
+
+// The index of the entry for the first of `preferred` (locale names such as
+// "zh_CN", "zh-Hans-CN", "de"; the user's preferred languages, most wanted
+// first) that the list has: the same name, else the same language (Chinese
+// only in the same script); else the entry named "en"; else 0.
+int LanguageIndexForLocales(const std::vector<LanguageEntry>& entries,
+                            const std::vector<std::string>& preferred);
 
 // Removes all fonts of `manager`, then installs the program's font slots with
 // `face`: font 0 size 15, the default font size 14, font 1 size 14
@@ -74,6 +86,10 @@ class CLanguage {
   // The index of the entry whose ID equals the stored "LANGUAGE"; 0 when the
   // value or the file is missing or no entry has that ID.
   int StoredIndex() const;
+  // The language to start with: the stored one when it names an entry, else
+  // (the first start) the one for the system's languages `preferred`, as
+  // LanguageIndexForLocales picks it.
+  int StartIndex(const std::vector<std::string>& preferred) const;
   std::optional<uint32_t> StoredId() const;
 
   // -1 until a language is applied.

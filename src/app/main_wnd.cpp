@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
@@ -97,7 +98,11 @@ void CMainWnd::OnWindowInit() {
   dbus_ = std::make_unique<CDbusService>(*this, QDBusConnection::sessionBus(), dbusNames_);
   if (!dbus_->Start()) TraceUi("session bus service not available: " + dbus_->Error());
   dbus_->AnnounceLightControl(pcLighting_);
-  ApplyLanguage(language_.StoredIndex());
+  // The stored language, or on the first start the system's.
+  std::vector<std::string> systemLanguages;
+  for (const QString& name : QLocale::system().uiLanguages()) systemLanguages.push_back(name.toStdString());
+  systemLanguages.push_back(QLocale::system().name().toStdString());
+  ApplyLanguage(language_.StartIndex(systemLanguages));
   // Suspend and resume arrive like the power broadcasts.
   sleep_ = std::make_unique<CSleepMonitor>([this] { SendMessage(kMsgPowerBroadcast, kPowerSuspend, 0); },
                                            [this] { SendMessage(kMsgPowerBroadcast, kPowerResume, 0); });

@@ -2,6 +2,7 @@
 // it: a separate process.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -86,6 +87,49 @@ TEST(CommandLine, WithoutItsSkinTheProgramSaysWhyAndFails) {
   EXPECT_TRUE(run.err.contains("cannot load the skin")) << run.err.toStdString();
   EXPECT_TRUE(run.err.contains((dir + "/skin/res.xml").toUtf8()))
       << "says where it looked: " << run.err.toStdString();
+}
+
+TEST(FirstStart, TakesTheLanguageOfTheSystem) {
+  struct Case {
+    const char* lang;
+    const char* language;  // what LANGUAGE is set to ("" for unset)
+    const char* storedId;
+  } cases[] = {
+      {"zh_CN.UTF-8", "", "2052"},
+      {"de_DE.UTF-8", "", "1033"},      // no German texts: English
+      {"C.UTF-8", "zh_CN:en", "2052"},  // the GNU preference list
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((home.path() / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((home.path() / "data").string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("LC_ALL");
+    env.remove("LC_MESSAGES");
+    env.insert("LANG", c.lang);
+    if (*c.language)
+      env.insert("LANGUAGE", c.language);
+    else
+      env.remove("LANGUAGE");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(KORVATH_PROGRAM, {"--hidden"});
+    ASSERT_TRUE(process.waitForStarted(10000)) << c.lang;
+    const std::filesystem::path settings = home.path() / "config" / "Tarnwell Korvath Q7" / "settings.json";
+    QElapsedTimer clock;
+    clock.start();
+    std::string text;
+    while (clock.elapsed() < 20000 && text.find("LANGUAGE") == std::string::npos) {
+      process.waitForFinished(50);
+      if (std::filesystem::exists(settings)) text = test::ReadFile(settings);
+    }
+    process.terminate();
+    EXPECT_TRUE(process.waitForFinished(20000)) << c.lang;
+    EXPECT_NE(text.find(std::string("\"LANGUAGE\" : ") + c.storedId), std::string::npos)
+        << c.lang << " " << c.language << ": " << text;
+  }
 }
 
 }  // namespace

@@ -44,11 +44,18 @@ class Language : public testing::Test {
   CPaintManagerUI manager{nullptr};
 };
 
-TEST_F(Language, FontsChangeOnlyWhenComingFromOrGoingToALanguageWithItsOwnFace) {
-  CLanguage language(WriteSixteenLanguages(), ConfigDir());
-  ASSERT_EQ(language.Entries().size(), 16u);
+TEST_F(Language, FontsFollowEachLanguageWhateverItsPlaceInTheList) {
+  // Traditional Chinese first, Thai and Simplified Chinese somewhere in the
+  // middle: the faces go with the languages, not with the places.
+  const char* names[] = {"zh_TW", "en", "de", "th", "fr", "zh_CN"};
+  std::string list = "{\"Language\": [";
+  for (int i = 0; i < 6; ++i)
+    list += std::string(i ? "," : "") + "{\"Language_ID\": " + std::to_string(1000 + i) +
+            ", \"Language_name\": \"" + names[i] + "\", \"Language_file\": \"language/en.xml\"}";
+  CLanguage language(scratch.Write("Language.config", list + "]}"), ConfigDir());
+  ASSERT_EQ(language.Entries().size(), 6u);
 
-  ASSERT_EQ(language.Apply(3, manager), CLanguage::ApplyResult::kApplied);
+  ASSERT_EQ(language.Apply(2, manager), CLanguage::ApplyResult::kApplied);
   EXPECT_EQ(manager.GetFont(0).family(), "Verdana Unicode MS") << "the first language always installs fonts";
   EXPECT_EQ(manager.GetFont(0).pixelSize(), 15);
   EXPECT_EQ(manager.GetDefaultFont().pixelSize(), 14);
@@ -58,25 +65,93 @@ TEST_F(Language, FontsChangeOnlyWhenComingFromOrGoingToALanguageWithItsOwnFace) 
   EXPECT_TRUE(manager.GetFont(50).bold());
   EXPECT_EQ(manager.GetFont(50).pixelSize(), 18);
 
-  // Mark the fonts: 7 after 3 must leave them alone.
-  manager.AddFont(0, "Marker", 9, false, false, false, true);
-  ASSERT_EQ(language.Apply(7, manager), CLanguage::ApplyResult::kApplied);
-  EXPECT_EQ(manager.GetFont(0).family(), "Marker");
-  EXPECT_EQ(language.CurrentIndex(), 7);
-  EXPECT_EQ(language.Apply(7, manager), CLanguage::ApplyResult::kUnchanged);
-
-  ASSERT_EQ(language.Apply(0, manager), CLanguage::ApplyResult::kApplied);
-  EXPECT_EQ(manager.GetFont(0).family(), "汉仪菱心体简");
-  ASSERT_EQ(language.Apply(7, manager), CLanguage::ApplyResult::kApplied);
-  EXPECT_EQ(manager.GetFont(0).family(), "Verdana Unicode MS") << "after index 0 the common face comes back";
-
-  ASSERT_EQ(language.Apply(15, manager), CLanguage::ApplyResult::kApplied);
-  EXPECT_EQ(manager.GetFont(6).family(), "Noto Sans Thai");
-  ASSERT_EQ(language.Apply(2, manager), CLanguage::ApplyResult::kApplied);
-  EXPECT_EQ(manager.GetFont(0).family(), "Noto Sans CJK TC Regular");
+  // Mark the fonts: French after German must leave them alone.
   manager.AddFont(0, "Marker", 9, false, false, false, true);
   ASSERT_EQ(language.Apply(4, manager), CLanguage::ApplyResult::kApplied);
-  EXPECT_EQ(manager.GetFont(0).family(), "Verdana Unicode MS");
+  EXPECT_EQ(manager.GetFont(0).family(), "Marker");
+  EXPECT_EQ(language.CurrentIndex(), 4);
+  EXPECT_EQ(language.Apply(4, manager), CLanguage::ApplyResult::kUnchanged);
+
+  struct Step {
+    int index;
+    const char* face;
+  } steps[] = {
+      {5, "汉仪菱心体简"},              // Simplified Chinese at index 5
+      {1, "Verdana Unicode MS"},        // after it, the shared face comes back
+      {3, "Noto Sans Thai"},            // Thai at index 3
+      {0, "Noto Sans CJK TC Regular"},  // Traditional Chinese at index 0
+      {2, "Verdana Unicode MS"},
+  };
+  for (const Step& step : steps) {
+    manager.AddFont(0, "Marker", 9, false, false, false, true);
+    ASSERT_EQ(language.Apply(step.index, manager), CLanguage::ApplyResult::kApplied) << step.index;
+    EXPECT_EQ(manager.GetFont(0).family(), step.face) << "language " << names[step.index];
+    EXPECT_EQ(manager.GetFont(6).family(), step.face) << "language " << names[step.index];
+  }
+}
+
+TEST(LanguageRules, FacesByNameInEveryCommonSpelling) {
+  struct Case {
+    const char* name;
+    const char* face;
+  } cases[] = {
+      {"zh_CN", "汉仪菱心体简"},
+      {"zh-Hans", "汉仪菱心体简"},
+      {"zh_SG", "汉仪菱心体简"},
+      {"zh", "汉仪菱心体简"},
+      {"zh_TW", "Noto Sans CJK TC Regular"},
+      {"zh-Hant-HK", "Noto Sans CJK TC Regular"},
+      {"zh_HK", "Noto Sans CJK TC Regular"},
+      {"th", "Noto Sans Thai"},
+      {"th_TH", "Noto Sans Thai"},
+      {"en", "Verdana Unicode MS"},
+      {"", "Verdana Unicode MS"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LanguageFontFace(c.name, std::nullopt), c.face) << c.name;
+  EXPECT_EQ(LanguageFontFace("de", "en"), std::nullopt) << "shared face stays";
+  EXPECT_EQ(LanguageFontFace("de", "th"), "Verdana Unicode MS");
+}
+
+TEST(LanguageRules, TheFirstStartFollowsTheSystemLanguages) {
+  std::vector<LanguageEntry> entries(4);
+  entries[0].name = "de";
+  entries[1].name = "zh_CN";
+  entries[2].name = "en";
+  entries[3].name = "pt_BR";
+  struct Case {
+    std::vector<std::string> preferred;
+    int index;
+  } cases[] = {
+      {{"zh_CN.UTF-8"}, 1},
+      {{"zh-Hans-CN", "zh-CN"}, 1},
+      {{"zh_SG"}, 1},           // same script
+      {{"zh_TW"}, 2},           // traditional Chinese is not simplified: English
+      {{"de_AT@euro"}, 0},      // same language
+      {{"pt-PT"}, 3},           // same language, other country
+      {{"fr_FR", "de_DE"}, 0},  // the first the list has
+      {{"C"}, 2},               // no language: English
+      {{}, 2},
+      {{"ja_JP"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& p : c.preferred) name += p + " ";
+    EXPECT_EQ(LanguageIndexForLocales(entries, c.preferred), c.index) << name;
+  }
+  std::vector<LanguageEntry> noEnglish(1);
+  noEnglish[0].name = "fr";
+  EXPECT_EQ(LanguageIndexForLocales(noEnglish, {"ja"}), 0);
+}
+
+TEST_F(Language, AStoredChoiceWinsOverTheSystemLanguage) {
+  const std::filesystem::path config = DataDir().toStdString() + "/DefaultData/Language.config";
+  CLanguage language(config, ConfigDir());
+  EXPECT_EQ(language.Entries()[language.StartIndex({"zh_CN"})].name, "zh_CN") << "first start";
+  EXPECT_EQ(language.Entries()[language.StartIndex({"de_DE"})].name, "en") << "first start, no German";
+  ASSERT_TRUE(WriteUserSettingDword(ConfigDir(), "LANGUAGE", 1033));
+  EXPECT_EQ(language.Entries()[language.StartIndex({"zh_CN"})].name, "en") << "the user's choice stays";
+  ASSERT_TRUE(WriteUserSettingDword(ConfigDir(), "LANGUAGE", 4242));
+  EXPECT_EQ(language.Entries()[language.StartIndex({"zh_CN"})].name, "zh_CN") << "a stored ID without entry";
 }
 
 TEST_F(Language, SwitchReloadsLabelTextsAndTheChoiceSurvivesANewInstance) {
@@ -141,7 +216,7 @@ TEST_F(Language, IndexWithoutEntryInstallsFontsButStoresNothing) {
   CLabelUI label;
   label.SetTextId("light_control_on");
   EXPECT_EQ(missing.Apply(0, manager), CLanguage::ApplyResult::kNoEntry);
-  EXPECT_EQ(manager.GetFont(0).family(), "汉仪菱心体简") << "the window still gets its fonts";
+  EXPECT_EQ(manager.GetFont(0).family(), "Verdana Unicode MS") << "the window still gets its fonts";
   EXPECT_EQ(label.GetText(), "Lighting: PC control") << "the texts stay";
   EXPECT_FALSE(ReadUserSettingDword(ConfigDir(), "LANGUAGE").has_value()) << "no bogus ID is stored";
 }
