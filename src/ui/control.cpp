@@ -21,6 +21,35 @@ CControlUI* CControlUI::FromWidget(QObject* object) { return dynamic_cast<CContr
 void CControlUI::SetName(const QString& name) {
   name_ = name;
   self_->setObjectName(name);
+  UpdateAccessibleText();
+}
+
+namespace {
+
+// The language text "<prefix><name>", or for a name ending in "_<n>" the
+// text "<prefix><name without it>" with %1 as n + 1; empty when neither exists.
+QString AccessibleTextFor(const QString& prefix, const QString& name) {
+  if (name.isEmpty()) return {};
+  const CResourceManager& resources = CResourceManager::GetInstance();
+  if (resources.HasText(prefix + name)) return resources.GetText(prefix + name);
+  const int underscore = name.lastIndexOf('_');
+  bool isNumber = false;
+  const int n = underscore > 0 ? name.mid(underscore + 1).toInt(&isNumber) : 0;
+  const QString base = prefix + name.left(underscore);
+  if (isNumber && resources.HasText(base)) return resources.GetText(base).arg(n + 1);
+  return {};
+}
+
+}  // namespace
+
+void CControlUI::UpdateAccessibleText() {
+  QString name = AccessibleTextFor(QStringLiteral("acc_"), name_);
+  if (name.isEmpty()) name = GetText();
+  if (name.isEmpty()) name = toolTip_;
+  QString description = AccessibleTextFor(QStringLiteral("accdesc_"), name_);
+  if (description.isEmpty() && toolTip_ != name) description = toolTip_;
+  if (self_->accessibleName() != name) self_->setAccessibleName(name);
+  if (self_->accessibleDescription() != description) self_->setAccessibleDescription(description);
 }
 
 CControlUI* CControlUI::GetParent() const {
@@ -41,6 +70,7 @@ void CControlUI::SetText(const QString& literal) {
   if (text_ == literal && GetText() == literal) return;
   text_ = literal;
   OnTextChanged();
+  UpdateAccessibleText();
 }
 
 void CControlUI::SetTextId(const QString& id) {
@@ -49,16 +79,19 @@ void CControlUI::SetTextId(const QString& id) {
 }
 
 void CControlUI::ReloadText() {
+  UpdateAccessibleText();
   if (textId_.isEmpty()) return;
   QString text = CResourceManager::GetInstance().GetText(textId_);
   if (text == text_ && GetText() == text) return;
   text_ = text;
   OnTextChanged();
+  UpdateAccessibleText();
 }
 
 void CControlUI::SetToolTip(const QString& tip) {
   toolTip_ = tip;
   self_->setToolTip(tip);
+  UpdateAccessibleText();
 }
 
 void CControlUI::SetVisible(bool visible) {

@@ -49,6 +49,12 @@ class CControlUI {
   virtual void ReloadText();
   QString GetToolTip() const { return toolTip_; }
   void SetToolTip(const QString& tip);
+  // What assistive technology reads for the control, from the language
+  // texts: the text "acc_<name>" (or "acc_<name without its _<n> suffix>"
+  // with %1 as n + 1, so "DPI_slider_0" reads "acc_DPI_slider" for stage 1),
+  // else the control's own text, else its tool tip; the description from
+  // "accdesc_..." the same way, else the tool tip. Follows language changes.
+  void UpdateAccessibleText();
 
   bool IsVisible() const { return !self_->isHidden(); }
   virtual void SetVisible(bool visible);

@@ -1,7 +1,10 @@
 #include "ui/controls.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
+#include <vector>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
@@ -23,7 +26,39 @@ void CLabelUI::paintEvent(QPaintEvent*) {
 
 // ---- CButtonUI
 
-CButtonUI::CButtonUI(QWidget* parent) : CLabelUI(parent) { setCursor(Qt::PointingHandCursor); }
+CButtonUI::CButtonUI(QWidget* parent) : CLabelUI(parent) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void CButtonUI::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    Activate();
+    event->accept();
+    return;
+  }
+  CLabelUI::keyPressEvent(event);
+}
+
+void CButtonUI::focusInEvent(QFocusEvent* event) {
+  CLabelUI::focusInEvent(event);
+  update();
+}
+
+void CButtonUI::focusOutEvent(QFocusEvent* event) {
+  CLabelUI::focusOutEvent(event);
+  update();
+}
+
+void CButtonUI::PaintFocusFrame(QPainter& painter) const {
+  if (!hasFocus()) return;
+  QPen pen(GetTextColor().isValid() ? GetTextColor() : QColor(Qt::white), 1, Qt::DotLine);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(rect().adjusted(1, 1, -2, -2));
+}
 
 bool CButtonUI::SetAttribute(const QString& name, const QString& value) {
   const QString key = name.toLower();
@@ -71,6 +106,7 @@ void CButtonUI::paintEvent(QPaintEvent*) {
   ui::DrawImage(painter, rect(), StateImage());
   ui::DrawImage(painter, rect(), foreImage_);
   PaintText(painter, rect(), GetText());
+  PaintFocusFrame(painter);
 }
 
 void CButtonUI::mousePressEvent(QMouseEvent* event) {
@@ -123,6 +159,33 @@ void COptionUI::Activate() {
   CButtonUI::Activate();
   // In a group a click only ever selects; alone it toggles.
   SetSelected(group_.isEmpty() ? !selected_ : true, true);
+}
+
+void COptionUI::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+  const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+  CPaintManagerUI* manager = GetManager();
+  if (group_.isEmpty() || (!back && !forward) || !manager || !manager->GetRoot()) {
+    CButtonUI::keyPressEvent(event);
+    return;
+  }
+  // The shown, enabled options of the group in layout order.
+  std::vector<COptionUI*> members;
+  CPaintManagerUI::FindIf(manager->GetRoot(), [&](CControlUI* control) {
+    auto* option = dynamic_cast<COptionUI*>(control);
+    if (option && option->group_ == group_ && (option == this || (option->isVisible() && option->isEnabled())))
+      members.push_back(option);
+    return false;
+  });
+  const auto at = std::find(members.begin(), members.end(), this);
+  if (members.size() > 1 && at != members.end()) {
+    const size_t i = static_cast<size_t>(at - members.begin());
+    COptionUI* next = members[(i + (forward ? 1 : members.size() - 1)) % members.size()];
+    next->setFocus(Qt::OtherFocusReason);
+    next->Activate();
+  }
+  event->accept();
 }
 
 void COptionUI::SetSelected(bool selected, bool notify) {

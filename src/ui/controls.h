@@ -24,6 +24,8 @@ class CLabelUI : public QWidget, public CControlUI {
 
 // A label that can be clicked ("click"), with images per state and a fore
 // image drawn on top; "msenter"/"msleave" as the pointer comes and goes.
+// It takes the keyboard focus (Tab, in the order of the layout) and Enter or
+// Space activate it as a click does.
 class CButtonUI : public CLabelUI {
  public:
   explicit CButtonUI(QWidget* parent = nullptr);
@@ -41,6 +43,11 @@ class CButtonUI : public CLabelUI {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  // A dotted frame inside the control while it has the keyboard focus.
+  void PaintFocusFrame(QPainter& painter) const;
   // The image for the current state; options add their selected images.
   virtual QString StateImage() const;
   // The colour painted over the background for the current state (hot;
@@ -57,7 +64,8 @@ class CButtonUI : public CLabelUI {
 // A button with a selected state. Options of one group are mutually
 // exclusive; an option may be bound to a tab layout page, which it selects
 // when it becomes selected. A click sends "click", then "selectchanged" when
-// the state changed.
+// the state changed. The arrow keys move the selection (and the focus) to
+// the previous or next shown option of the group, as a click would.
 class COptionUI : public CButtonUI {
  public:
   explicit COptionUI(QWidget* parent = nullptr);
@@ -73,6 +81,7 @@ class COptionUI : public CButtonUI {
   void Activate() override;
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void SetSelected(bool selected, bool notify);
   QString StateImage() const override;
   QColor StateBkColor() const override;
