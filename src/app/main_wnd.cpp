@@ -10,6 +10,8 @@
 #include <QShowEvent>
 #include <QThread>
 #include <QWindow>
+#include <cstring>
+#include <filesystem>
 
 #include "app/autostart.h"
 #include "app/device_option.h"
@@ -163,6 +165,7 @@ void CMainWnd::ApplyLanguage(int index) {
   setWindowTitle(title);
   tray_.SetToolTip(title);
   if (trayMenu_) trayMenu_->Load("menu.xml");
+  if (CControlUI* panel = FindControl("No_device_Link"); panel && panel->IsVisible()) ShowAccessProblem();
   // The settings, about and audio-light windows get 0x0C11 here once they exist.
   GetManager().NeedUpdate();
   if (GetRoot())
@@ -493,6 +496,35 @@ void CMainWnd::UpdateNoDeviceLink() {
   if (!panel) return;
   int connected = connectedCounter_ ? connectedCounter_() : 0;
   panel->SetVisible(connected == 0);
+  if (connected == 0) ShowAccessProblem();
+}
+
+void CMainWnd::ShowAccessProblem() {
+  CControlUI* title = FindControl("nodevice_title");
+  CControlUI* text = FindControl("nodevice_text");
+  CControlUI* hint = FindControl("nodevice_udev_text");
+  if (!title || !text || !hint) return;
+  const std::vector<BlockedDevice> blocked =
+      FindBlockedDevices(hid::Roots::FromEnvironment(), nodeAccess_ ? nodeAccess_ : NodeAccessCheck(CheckNodeAccess));
+  if (blocked.empty()) {
+    title->SetTextId("no_device_title");
+    text->SetTextId("no_device_text");
+    hint->SetTextId("no_device_udev_hint");
+    return;
+  }
+  CResourceManager& resources = CResourceManager::GetInstance();
+  const BlockedDevice& first = blocked.front();
+  QStringList devices;
+  for (const BlockedDevice& device : blocked)
+    devices << resources.GetText(DeviceTypeTextId(device.kindCode)) + " (" + QString::fromStdString(device.node) + ")";
+  const bool installed = std::filesystem::exists(KORVATH_UDEV_RULE);
+  const std::string rule = installed ? KORVATH_UDEV_RULE : KORVATH_SOURCE_RULE;
+  TraceUi("no access to " + devices.join(", "));
+  title->SetText(resources.GetText("permission_title"));
+  text->SetText(resources.GetText("permission_text")
+                    .arg(devices.join(", "), QString::fromLocal8Bit(std::strerror(first.error))));
+  hint->SetText(resources.GetText(installed ? "permission_fix_installed" : "permission_fix_copy")
+                    .arg(QString::fromStdString(rule), QString::fromStdString(AccessFixCommands(installed, rule))));
 }
 
 void CMainWnd::BringToFront() {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/dbus_service.h"
+#include "app/device_access.h"
 #include "app/device_game_light.h"
 #include "app/device_strip.h"
 #include "app/game_lighting.h"
@@ -52,6 +53,8 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   // Whether a system tray shows the icon; the tray answers this unless a
   // test puts its own answer in.
   void SetTrayPresent(std::function<bool()> present) { trayPresent_ = std::move(present); }
+  // How the permission check asks for a node (tests put their own in).
+  void SetNodeAccessCheck(NodeAccessCheck check) { nodeAccess_ = std::move(check); }
   // The program started by the autostart entry (the running program by default).
   void SetAutostartProgram(const QString& program) { autostartProgram_ = program; }
 
@@ -65,7 +68,9 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   // pixel ratio and this DPI are never stacked: a 4K screen at ratio 2 gets
   // 96 (Qt doubles everything), not 144 on top of it.
   static int DpiForScreen(QSize logicalSize, qreal devicePixelRatio);
-  // Whether "No_device_Link" should show: no strip entry is connected.
+  // Whether "No_device_Link" should show: no strip entry is connected. While
+  // it shows, a supported device that is plugged in but may not be opened
+  // is named there with the reason and the commands that fix it.
   void UpdateNoDeviceLink();
   // Number of connected strip entries; the device strip answers this unless
   // a test puts its own counter in.
@@ -123,6 +128,8 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
 
  private:
   void OnWindowInit();
+  // Names the devices this user may not open on the "no device" page.
+  void ShowAccessProblem();
   // Follows the screen the window is on: a move to another screen, or a
   // change of its size or scale, runs the layout pass again.
   void WatchScreen(QScreen* screen);
@@ -179,6 +186,7 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   bool startHidden_ = false;
   std::function<bool()> trayPresent_;
   QString autostartProgram_;
+  NodeAccessCheck nodeAccess_ = CheckNodeAccess;
   bool awake_ = true;
   bool exiting_ = false;
   int dpi_ = 96;
