@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
   resources.LoadLanguage("language/en.xml");
   RegisterControlClasses();
   auto window = std::make_unique<CMainWnd>();
+  // Closing hides the window to the tray, as on a desktop with one (a bare
+  // X server has none, and closing would end the program).
+  window->SetTrayPresent([] { return true; });
   if (!window->Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(800, 572))) return 1;
   window->CenterWindow();
 

@@ -104,6 +104,7 @@ for state in "${states[@]}"; do
     thread_times "$app_pid" >"$scratch/before"
     sleep "$seconds"
     thread_times "$app_pid" >"$scratch/after"
+    kill -0 "$app_pid" 2>/dev/null || { echo "$state: the program ended while measured"; cat "$scratch/app.err"; exit 1; }
     main_pid=$app_pid
     kill "$app_pid"; wait "$app_pid" 2>/dev/null || true
     app_pid=
