@@ -3,7 +3,8 @@
 // window), against devices that another process serves (korvath-emu, whose
 // KORVATH_SYSFS_ROOT and KORVATH_DEV_ROOT are in the environment), so that
 // the emulator's CPU is not counted. Once the devices are up and the state is
-// set it prints "ready" and lets the event loop run until SIGTERM.
+// set and the UI thread has gone quiet it prints "ready" and lets the event
+// loop run until SIGTERM.
 //   korvath_bench_idle_app STATE [DEVICES]
 // STATE: mouse, keyboard, pad, headset (visible on that page), hidden,
 // handed-away (lighting handed to another program, hidden), animated-visible,
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "app/control_classes.h"
 #include "app/device_option.h"
@@ -92,7 +94,22 @@ int main(int argc, char** argv) {
     }
     UiDriver::ProcessEvents(10);
   }
-  UiDriver::ProcessEvents(1500);  // connect timers and first reads
+  // Each device's connect timer ends by starting its lighting stream: until
+  // then its first reads (and its profile) are start-up work, not idle.
+  const auto connected = [&] {
+    for (int position = 0; CDeviceOptionUI* entry = strip->EntryAt(position); ++position)
+      if (entry->IsShown() && entry->GetDevice() && !entry->GetDevice()->Core().Sender().IsRunning())
+        return false;
+    return true;
+  };
+  while (!connected()) {
+    if (clock.elapsed() > 30000) {
+      std::fprintf(stderr, "the devices did not finish connecting\n");
+      return 1;
+    }
+    UiDriver::ProcessEvents(10);
+  }
+  UiDriver::ProcessEvents(1500);
 
   window->show();
   window->activateWindow();
@@ -121,7 +138,20 @@ int main(int argc, char** argv) {
   }
   if (state == "handed-away") window->SetPcLightingFlag(false);
   if (state == "hidden" || state == "handed-away" || state == "animated-hidden") window->close();
-  UiDriver::ProcessEvents(1000);
+  // Ready once the UI thread has been quiet for half a second: the window's
+  // first paints (every skin image made at its size) are start-up work, and
+  // under load they can take seconds.
+  const auto uiCpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+  };
+  for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < 20000;) {
+    if (!settle.isValid()) settle.start();
+    const double before = uiCpuMs();
+    UiDriver::ProcessEvents(500);
+    if (uiCpuMs() - before < 25) break;  // under 5% of the half second
+  }
   std::printf("ready\n");
   std::fflush(stdout);
   return app.exec();

@@ -9,7 +9,8 @@
 # load average seen at the start of each run.
 #   bench/app/idle_cpu.sh [BUILD_DIR] [SECONDS] [RUNS] [STATES...]
 # Defaults: build-rel, 20 s, 3 runs, every state. Needs a display: without
-# DISPLAY it runs itself under xvfb-run.
+# DISPLAY it runs itself under xvfb-run. IDLE_CPU_VERBOSE=1 prints every
+# run's split as well.
 set -euo pipefail
 build=${1:-build-rel}
 seconds=${2:-20}
@@ -119,6 +120,9 @@ for state in "${states[@]}"; do
         printf "TOTAL %.2f\n", 100 * total / (secs * hz)
       }' "$scratch/before" "$scratch/after" >"$scratch/result"
     totals+=("$(awk '$1 == "TOTAL" {print $2}' "$scratch/result")")
+    if [ -n "${IDLE_CPU_VERBOSE:-}" ]; then
+      echo "  $state run $run: $(sort -k2 -gr "$scratch/result" | awk '$2 >= 0.05 {printf "%s %s  ", $1, $2}')"
+    fi
     grep -v '^TOTAL' "$scratch/result" >>"$scratch/threads.$state"
   done
   sorted=$(printf '%s\n' "${totals[@]}" | sort -g)
