@@ -2,19 +2,23 @@
 // setter that repaints, or an idle window repaints without end. The layer
 // reports such a call (an assert in debug builds); these tests catch it with
 // a recording handler and show that a selected option's look comes from its
-// paint, not from setters around it.
+// paint, not from setters around it. Skin images are made once per size.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
 #include "ui/control.h"
 #include "ui/controls.h"
+#include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
 
 namespace korvath {
@@ -176,6 +180,49 @@ TEST_F(PaintRules, ASelectedOptionPaintsItsSelectedTextColourOnce) {
   option->Selected(false);
   EXPECT_FALSE(ShowsRed(option->GetWidget())) << "not selected: the text colour";
   EXPECT_TRUE(violations.empty());
+}
+
+// Skin images are made once per size: a paint draws the copy instead of
+// rendering the vector image or scaling the bitmap again.
+TEST(SkinImages, AWholeImageIsMadeOncePerSize) {
+  test::ScratchDir scratch;
+  scratch.Write("box.svg",
+                "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+                "<rect width='10' height='10' fill='#ff0000'/></svg>");
+  QImage dot(4, 4, QImage::Format_ARGB32);
+  dot.fill(QColor(0, 0, 255));
+  ASSERT_TRUE(dot.save(QString::fromStdString((scratch.path() / "dot.png").string())));
+  CResourceManager& resources = CResourceManager::GetInstance();
+  const QString previous = resources.GetSkinPath();
+  resources.SetSkinPath(QString::fromStdString(scratch.path().string()));
+
+  struct Case {
+    const char* file;
+    QColor colour;
+  };
+  for (const Case& c : {Case{"box.svg", QColor(255, 0, 0)}, Case{"dot.png", QColor(0, 0, 255)}}) {
+    const QPixmap small = resources.GetImageAtSize(c.file, QSize(40, 20));
+    ASSERT_FALSE(small.isNull()) << c.file;
+    EXPECT_EQ(small.size(), QSize(40, 20)) << c.file;
+    EXPECT_EQ(small.toImage().pixelColor(20, 10), c.colour) << c.file;
+    EXPECT_EQ(resources.GetImageAtSize(c.file, QSize(40, 20)).cacheKey(), small.cacheKey())
+        << c.file << ": the same size is the same copy";
+    const QPixmap large = resources.GetImageAtSize(c.file, QSize(80, 40));
+    EXPECT_EQ(large.size(), QSize(80, 40)) << c.file;
+    EXPECT_NE(large.cacheKey(), small.cacheKey()) << c.file;
+
+    // Drawn through the layer's image string, at the target's size.
+    QImage target(40, 20, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    {
+      QPainter painter(&target);
+      ui::DrawImage(painter, target.rect(), c.file);
+    }
+    EXPECT_EQ(target.pixelColor(20, 10), c.colour) << c.file;
+  }
+  EXPECT_TRUE(resources.GetImageAtSize("missing.svg", QSize(10, 10)).isNull());
+  EXPECT_TRUE(resources.GetImageAtSize("box.svg", QSize(0, 10)).isNull());
+  resources.SetSkinPath(previous);
 }
 
 }  // namespace
