@@ -1,11 +1,13 @@
 // The window's one scale on a large screen, at device pixel ratio 1 and 2.
 // CTest runs this program twice on an offscreen screen of 1920 x 1080
 // logical pixels: once at ratio 1, once as a 3840 x 2160 screen at ratio 2
-// (KORVATH_TEST_SCREEN_RATIO tells which, see CMakeLists.txt).
+// (KORVATH_TEST_SCREEN_RATIO tells which, see CMakeLists.txt); and once on
+// two screens, a large and a small one, for a move between them.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <cstdlib>
 
 #include "app/main_wnd.h"
@@ -41,6 +43,34 @@ TEST(WindowScale, OneScaleOnALargeScreen) {
   EXPECT_EQ(window.size() * window.devicePixelRatio(), ratio > 1 ? QSize(2000, 1280) : QSize(1500, 960))
       << "device pixels at ratio " << ratio;
   EXPECT_EQ(window.GetManager().GetDPI(), ratio > 1 ? 96 : 144);
+}
+
+// Run on two screens (see CMakeLists.txt): a large one and a small one.
+TEST(WindowScale, FollowsAMoveToAnotherScreen) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  ASSERT_EQ(screens.size(), 2) << "run through ctest, which sets the two screens up";
+  QScreen* large = screens[0]->geometry().width() > screens[1]->geometry().width() ? screens[0] : screens[1];
+  QScreen* small = large == screens[0] ? screens[1] : screens[0];
+  ASSERT_EQ(large->geometry().size(), QSize(1920, 1080));
+  ASSERT_EQ(small->geometry().size(), QSize(1280, 720));
+
+  test::ScratchDir config;
+  test::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path().string()};
+  CResourceManager::GetInstance().SetSkinPath(QString(getenv("KORVATH_DATA_DIR")) + "/skin");
+  ASSERT_TRUE(CResourceManager::GetInstance().LoadResource("res.xml"));
+  CMainWnd window;
+  ASSERT_TRUE(window.Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(800, 572)));
+  ASSERT_NE(window.windowHandle(), nullptr) << "the native window exists to follow its screen";
+  window.windowHandle()->setScreen(large);
+  window.LayoutPass();
+  ASSERT_EQ(window.size(), QSize(1500, 960));
+
+  // The window system moves the window: no call of ours, only its signal.
+  window.windowHandle()->setScreen(small);
+  EXPECT_EQ(window.GetManager().GetDPI(), 96);
+  EXPECT_EQ(window.size(), QSize(1000, 640));
+  window.windowHandle()->setScreen(large);
+  EXPECT_EQ(window.size(), QSize(1500, 960));
 }
 
 TEST(WindowScale, TheRuleIsDecidedInLogicalPixelsAndNeverStacked) {
