@@ -14,7 +14,7 @@
 
 #include "app/device_option.h"
 #include "app/main_wnd.h"
-#include "devices/device_base.h"
+#include "devices/pages/device_page.h"
 #include "emulator/emulator.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"

@@ -1,8 +1,8 @@
 #include "app/control_classes.h"
 
 #include "controls/device_picture.h"
-#include "devices/headset/hs6533_device.h"
-#include "devices/mousepad/mousepad_device.h"
+#include "devices/pages/headset_page.h"
+#include "devices/pages/mousepad_page.h"
 
 namespace korvath {
 

@@ -1,6 +1,6 @@
 #include "app/device_game_light.h"
 
-#include "devices/device_base.h"
+#include "devices/pages/device_page.h"
 
 namespace korvath {
 

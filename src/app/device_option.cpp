@@ -3,7 +3,7 @@
 #include "common/messages.h"
 #include "common/trace.h"
 #include "controls/device_picture.h"
-#include "devices/device_base.h"
+#include "devices/pages/device_page.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
 #include "ui/window.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "devices/mouse/mouse_device.h"
+#include "devices/pages/mouse_page.h"
 #include "ui/controls.h"
 
 namespace korvath {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/device_option.h"
-#include "devices/device_base.h"
 #include "devices/frame_log.h"
+#include "devices/pages/device_page.h"
 #include "emulated_window.h"
 
 namespace korvath {

@@ -13,7 +13,7 @@
 #include "app/device_strip.h"
 #include "common/messages.h"
 #include "controls/device_picture.h"
-#include "devices/device_base.h"
+#include "devices/pages/device_page.h"
 #include "emulated_window.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"

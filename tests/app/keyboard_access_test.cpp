@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 
 #include "app/emulated_window.h"
-#include "devices/mouse/mouse_device.h"
+#include "devices/pages/mouse_page.h"
 #include "emulator/emulator.h"
 #include "ui/controls.h"
 #include "ui/ui_driver.h"

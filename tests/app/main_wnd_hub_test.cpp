@@ -9,8 +9,8 @@
 
 #include "app/device_option.h"
 #include "dbus_test_support.h"
-#include "devices/device_base.h"
 #include "devices/light_sync.h"
+#include "devices/pages/device_page.h"
 #include "emulated_window.h"
 
 namespace korvath {

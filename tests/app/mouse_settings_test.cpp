@@ -12,7 +12,7 @@
 #include "app/device_option.h"
 #include "app/emulated_window.h"
 #include "devices/frame_log.h"
-#include "devices/mouse/mouse_device.h"
+#include "devices/pages/mouse_page.h"
 #include "emulator/emulator.h"
 #include "profiles/basic_profile.h"
 #include "profiles/json_access.h"

@@ -12,10 +12,10 @@
 #include <memory>
 #include <thread>
 
-#include "devices/device_base.h"
-#include "devices/keyboard/keyboard_device.h"
-#include "devices/mouse/mouse_device.h"
-#include "devices/mousepad/mousepad_device.h"
+#include "devices/pages/device_page.h"
+#include "devices/pages/keyboard_page.h"
+#include "devices/pages/mouse_page.h"
+#include "devices/pages/mousepad_page.h"
 #include "emulator/emulator.h"
 #include "support/collection_path.h"
 

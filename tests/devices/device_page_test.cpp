@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "controls/device_picture.h"
-#include "devices/device_base.h"
-#include "devices/device_classes.h"
-#include "devices/mouse/mouse_device.h"
+#include "devices/pages/device_classes.h"
+#include "devices/pages/device_page.h"
+#include "devices/pages/mouse_page.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/upload_images.h"
+#include "devices/shared/upload_images.h"
 
 namespace korvath {
 namespace {

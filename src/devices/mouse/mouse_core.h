@@ -26,7 +26,7 @@
 #include "devices/device_core.h"
 #include "devices/mouse/companion_listener.h"
 #include "devices/mouse/mouse_memory.h"
-#include "devices/upload_images.h"
+#include "devices/shared/upload_images.h"
 #include "profiles/mouse_profile.h"
 
 namespace korvath {

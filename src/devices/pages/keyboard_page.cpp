@@ -1,4 +1,4 @@
-#include "devices/keyboard/keyboard_device.h"
+#include "devices/pages/keyboard_page.h"
 
 namespace korvath {
 

@@ -1,7 +1,7 @@
 #pragma once
 // CMorvanixMousePadDevice: the mouse pad's page and device object (kind 3,
 // cable only). For now it has the base behaviour.
-#include "devices/device_base.h"
+#include "devices/pages/device_page.h"
 
 namespace korvath {
 

@@ -1,9 +1,9 @@
-#include "devices/device_classes.h"
+#include "devices/pages/device_classes.h"
 
-#include "devices/headset/hs6533_device.h"
-#include "devices/keyboard/keyboard_device.h"
-#include "devices/mouse/mouse_device.h"
-#include "devices/mousepad/mousepad_device.h"
+#include "devices/pages/headset_page.h"
+#include "devices/pages/keyboard_page.h"
+#include "devices/pages/mouse_page.h"
+#include "devices/pages/mousepad_page.h"
 
 namespace korvath {
 

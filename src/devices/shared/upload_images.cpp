@@ -1,4 +1,4 @@
-#include "devices/upload_images.h"
+#include "devices/shared/upload_images.h"
 
 #include <algorithm>
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/device_base.h"
 #include "devices/mouse/mouse_core.h"
+#include "devices/pages/device_page.h"
 
 namespace korvath {
 

@@ -1,4 +1,4 @@
-#include "devices/device_base.h"
+#include "devices/pages/device_page.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // kind 1, or through its receiver, kind 9). For now it has the base
 // behaviour plus the link check and the connect-time read of the
 // information block, key table and key attribute table.
-#include "devices/device_base.h"
+#include "devices/pages/device_page.h"
 
 namespace korvath {
 

@@ -1,4 +1,4 @@
-#include "devices/mouse/mouse_device.h"
+#include "devices/pages/mouse_page.h"
 
 #include <QMetaObject>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // CMorvanixHS6533Device: the headset's page and device object (kind 7). For
 // now it has the base behaviour.
-#include "devices/device_base.h"
+#include "devices/pages/device_page.h"
 
 namespace korvath {
 
