@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "device_link/device_watcher.h"
+#include "devices/catalogue.h"
 #include "emulator/emulator.h"
 
 namespace {
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   CountingTarget target;
   korvath::WatcherOptions options;
   options.roots = {emulator.SysfsRoot().string(), emulator.DevRoot().string()};
+  options.interfaces.assign(korvath::InterfaceTable().begin(), korvath::InterfaceTable().end());
   korvath::DeviceWatcher watcher(target, options);
   watcher.Start();
   {

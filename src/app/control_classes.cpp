@@ -1,8 +1,8 @@
 #include "app/control_classes.h"
 
 #include "controls/device_picture.h"
-#include "devices/pages/headset_page.h"
-#include "devices/pages/mousepad_page.h"
+#include "devices/pages/device_classes.h"
+#include "devices/pages/device_page.h"
 
 namespace korvath {
 
@@ -29,9 +29,11 @@ const std::vector<ControlClassRow>& ControlClassTable() {
       {"CShootControlUI", {}},
       {"CMagicControlUI", {}},
       {"CVoice6533ControlUI", {}},
-      {"CMorvanixUSBDevice", [] { return static_cast<CControlUI*>(new CMorvanixUSBDevice); }},
-      {"CMorvanixMousePadDevice", [] { return static_cast<CControlUI*>(new CMorvanixMousePadDevice); }},
-      {"CMorvanixHS6533Device", [] { return static_cast<CControlUI*>(new CMorvanixHS6533Device); }},
+      // The device classes come from the one function that maps a name to a class.
+      {"CMorvanixUSBDevice", [] { return static_cast<CControlUI*>(CreateDeviceObject("CMorvanixUSBDevice")); }},
+      {"CMorvanixMousePadDevice",
+       [] { return static_cast<CControlUI*>(CreateDeviceObject("CMorvanixMousePadDevice")); }},
+      {"CMorvanixHS6533Device", [] { return static_cast<CControlUI*>(CreateDeviceObject("CMorvanixHS6533Device")); }},
   };
   return rows;
 }

@@ -168,9 +168,8 @@ void CDeviceOptionUI::StopTimers() {
 
 void CDeviceOptionUI::ReportPresence(bool present) {
   if (!device_) return;
-  const uint32_t kind = device_->GetKindCode();
-  const bool reports = kind == kKindMouse || kind == kKindMouseReceiver || kind == kKindKeyboard ||
-                       kind == kKindKeyboardReceiver;
+  const KindTraits* traits = TraitsOfKind(device_->GetKindCode());
+  const bool reports = traits && traits->reportsPresence;
   const int32_t row = device_->GetDeviceTypeIndex();
   if (!reports || row < 0) return;
   if (WindowImplBase* window = GetWindow())

@@ -28,57 +28,37 @@ constexpr unsigned long kLinkQueryPauseMs = 50;
 
 void TraceStrip(const std::string& line) { Trace("strip", line); }
 
-bool IsReceiverKind(uint32_t kind) { return kind == kKindMouseReceiver || kind == kKindKeyboardReceiver; }
-bool IsCableKind(uint32_t kind) { return kind == kKindMouse || kind == kKindKeyboard; }
-bool IsMouseOrKeyboard(uint32_t kind) { return IsCableKind(kind) || IsReceiverKind(kind); }
+bool IsReceiverKind(uint32_t kind) {
+  const KindTraits* traits = TraitsOfKind(kind);
+  return traits && traits->viaReceiver;
+}
+// The cable form of a device that also has a receiver form.
+bool IsCableKind(uint32_t kind) {
+  const KindTraits* traits = TraitsOfKind(kind);
+  return traits && traits->switchesLink && !traits->viaReceiver;
+}
+bool SwitchesLink(uint32_t kind) {
+  const KindTraits* traits = TraitsOfKind(kind);
+  return traits && traits->switchesLink;
+}
 
 bool SameInterface(const InterfaceEntry& a, const InterfaceEntry& b) {
   return a.vendorId == b.vendorId && a.productId == b.productId && a.interfaceNumber == b.interfaceNumber &&
          a.collectionNumber == b.collectionNumber && a.kindCode == b.kindCode && a.role == b.role;
 }
 
-// The device list a device-type row's objects go into.
-enum class DeviceClass { kMouse, kKeyboard, kMousePad, kHeadset };
-
-DeviceClass ClassOfKind(uint32_t kind) {
-  switch (kind) {
-    case kKindMouse:
-    case kKindMouseReceiver:
-      return DeviceClass::kMouse;
-    case kKindKeyboard:
-    case kKindKeyboardReceiver:
-      return DeviceClass::kKeyboard;
-    case kKindMousePad:
-      return DeviceClass::kMousePad;
-    default:
-      return DeviceClass::kHeadset;
-  }
-}
+// What the strip traces for each family; a kind the catalogue does not know
+// counts as a headset.
+DeviceFamily FamilyOf(uint32_t kind) { return FamilyOfKind(kind, DeviceFamily::kHeadset); }
 
 const char* ArrivalTrace(uint32_t kind) {
-  switch (kind) {
-    case kKindKeyboard:
-    case kKindKeyboardReceiver:
-      return "添加一个键盘设备";
-    case kKindMouse:
-    case kKindMouseReceiver:
-      return "添加一个鼠标设备";
-    default:
-      return "添加一个鼠标垫设备";
-  }
+  static const char* const kTraces[] = {"添加一个鼠标设备", "添加一个键盘设备", "添加一个鼠标垫设备", "添加一个鼠标垫设备"};
+  return kTraces[static_cast<size_t>(FamilyOf(kind))];
 }
 
 const char* RemovalTrace(uint32_t kind) {
-  switch (ClassOfKind(kind)) {
-    case DeviceClass::kMouse:
-      return "鼠标设备丢失";
-    case DeviceClass::kKeyboard:
-      return "键盘设备丢失";
-    case DeviceClass::kMousePad:
-      return "鼠标垫设备丢失";
-    default:
-      return "耳机设备丢失";
-  }
+  static const char* const kTraces[] = {"鼠标设备丢失", "键盘设备丢失", "鼠标垫设备丢失", "耳机设备丢失"};
+  return kTraces[static_cast<size_t>(FamilyOf(kind))];
 }
 
 }  // namespace
@@ -101,16 +81,8 @@ int DeviceStrip::PositionOf(const CDeviceOptionUI* entry) const {
 }
 
 std::vector<CMorvanixUSBDevice*>* DeviceStrip::ListForKind(uint32_t kindCode) {
-  switch (ClassOfKind(kindCode)) {
-    case DeviceClass::kMouse:
-      return &mice_;
-    case DeviceClass::kKeyboard:
-      return &keyboards_;
-    case DeviceClass::kMousePad:
-      return &pads_;
-    default:
-      return &headsets_;
-  }
+  std::vector<CMorvanixUSBDevice*>* const lists[] = {&mice_, &keyboards_, &pads_, &headsets_};
+  return lists[static_cast<size_t>(FamilyOf(kindCode))];
 }
 
 std::vector<CMorvanixUSBDevice*> DeviceStrip::AllDevices() const {
@@ -180,9 +152,8 @@ CMorvanixUSBDevice* DeviceStrip::BuildPanels(int interfaceRow) {
   if (device) {
     built.release();
   } else {
-    static const char* const kClassByRow[] = {"MorvanixMouseDevice", "MorvanixKeyboardDevice",
-                                              "MorvanixMousePadDevice", "MorvanixHS6533Device"};
-    device.reset(CreateDeviceObject(kClassByRow[typeRow]));
+    const KindTraits* traits = TraitsOfKind(type.kindCode);
+    device.reset(traits ? CreateDeviceObject(traits->elementName) : nullptr);
     if (!device) return nullptr;
     device->Add(built.release());
   }
@@ -257,7 +228,7 @@ void DeviceStrip::Attach(int index, const InterfaceEntry& entry) {
   if (!device->GetCommandChannel().IsConnected()) {
     int error = 0;
     if (!device->Core().AttachCommand(entry.devicePath, IsReceiverKind(entry.kindCode),
-                                      IsMouseOrKeyboard(entry.kindCode), &error)) {
+                                      SwitchesLink(entry.kindCode), &error)) {
       TraceStrip("cannot open " + entry.devicePath + " (errno " + std::to_string(error) + ")");
       return;
     }

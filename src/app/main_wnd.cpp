@@ -20,7 +20,7 @@
 #include "controls/device_picture.h"
 #include "devices/pages/device_classes.h"
 #include "devices/pages/device_page.h"
-#include "panels/mouse_settings.h"
+#include "panels/panel_handlers.h"
 #include "profiles/file_notice.h"
 #include "profiles/json_store.h"
 #include "ui/menu.h"
@@ -115,6 +115,8 @@ void CMainWnd::OnWindowInit() {
   WatchWindowHandle();
   // The watch list, then the mouse and keyboard panels, hidden, so that they
   // hold strip positions 0 and 1 whatever arrives first.
+  if (watcherOptions_.interfaces.empty())
+    watcherOptions_.interfaces.assign(InterfaceTable().begin(), InterfaceTable().end());
   watcher_ = std::make_unique<DeviceWatcher>(watcherLink_, watcherOptions_);
   strip_ = std::make_unique<DeviceStrip>(*this, [this](int index) {
     return watcher_ ? watcher_->Entry(index) : InterfaceTable()[static_cast<size_t>(index)];
@@ -251,9 +253,8 @@ void CMainWnd::Notify(TNotifyUI& msg) {
   } else if (msg.sType == notify::kSelectChanged) {
     OnFeatureTab(msg.pSender);
   }
-  // The mouse's settings controls (DPI stages, report rate, pointer and
-  // wheel) act on the selected device; see panels/mouse_settings.h.
-  if (strip_) CMouseSettingsHandler::Handle(msg, strip_->SelectedDevice());
+  // The feature panels' handlers act on the selected device; see panels/panel_handlers.h.
+  if (strip_) DispatchToPanels(msg, strip_->SelectedDevice());
   WindowImplBase::Notify(msg);
 }
 
@@ -321,29 +322,29 @@ void CMainWnd::OnClick(CControlUI* sender) {
 
 intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t lParam, bool& handled) {
   handled = true;
+  // Device and lifecycle messages are handled even while suspended: dropping
+  // an arrival or removal would leave the strip out of step with the devices.
+  if (OnDeviceMessage(message, wParam, lParam) || OnLifecycleMessage(message, wParam, lParam)) return 0;
+  if (!awake_) return 0;
+  if (OnPeerMessage(message, wParam, lParam) || OnWindowMessage(message, wParam, lParam)) return 0;
+  handled = false;
+  return 0;
+}
+
+bool CMainWnd::OnDeviceMessage(MessageId message, uintptr_t wParam, intptr_t lParam) {
   if (message == NamedMessage(msgname::kGamingDevice)) {
     TraceUi(QString("Gaming device %1 %2").arg(wParam).arg(lParam));
     // lParam 0: the watcher's first scan is done; 1: a second start. Started
     // in the tray, only a second start brings the window up.
     if (startHidden_ && lParam == 0) {
       UpdateNoDeviceLink();
-      return 0;
+      return true;
     }
     startHidden_ = false;
     BringToFront();
-    return 0;
+    return true;
   }
   switch (message) {
-    case kMsgActivate:
-      SetDevicesActive(wParam != 0);
-      return 0;
-    case kMsgMouseLeave:
-    case kMsgMouseHover:
-      TraceUi(message == kMsgMouseLeave ? "mouse leave" : "mouse hover");
-      SetDevicesActive(message == kMsgMouseHover);
-      return 0;
-    // Device messages are handled even while suspended: dropping an arrival
-    // or removal would leave the strip out of step with the devices.
     case kMsgDeviceArrival:
       if (strip_) strip_->DeviceArrived(static_cast<int>(wParam));
       FeedLightSync();  // a pad or headset may have got its page just now
@@ -352,14 +353,29 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
         UpdateNoDeviceLink();
       else
         BringToFront();
-      return 0;
+      return true;
     case kMsgDeviceRemoval:
       if (strip_) strip_->DeviceRemoved(static_cast<int>(wParam));
       UpdateNoDeviceLink();
-      return 0;
+      return true;
     case kMsgDevicePresence:
       if (strip_) strip_->OnPresenceReport(static_cast<int>(wParam), lParam != 0);
-      return 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CMainWnd::OnLifecycleMessage(MessageId message, uintptr_t wParam, intptr_t) {
+  switch (message) {
+    case kMsgActivate:
+      SetDevicesActive(wParam != 0);
+      return true;
+    case kMsgMouseLeave:
+    case kMsgMouseHover:
+      TraceUi(message == kMsgMouseLeave ? "mouse leave" : "mouse hover");
+      SetDevicesActive(message == kMsgMouseHover);
+      return true;
     case kMsgDestroy:
       TraceUi("退出测试");
       StopWorkers();
@@ -369,11 +385,11 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
       sleep_.reset();
       if (onDestroy_) onDestroy_();
       QApplication::quit();
-      return 0;
+      return true;
     case kMsgClose:
       // The system asked to close the window: like the close button.
       CloseToTray();
-      return 0;
+      return true;
     case kMsgPowerBroadcast:
       if (wParam == kPowerResume) {
         awake_ = true;
@@ -382,66 +398,70 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
         awake_ = false;
         HandPcLightingToDevices(false);
       }
-      return 0;
+      return true;
     default:
-      break;
+      return false;
   }
-  if (!awake_) return 0;
+}
+
+bool CMainWnd::OnPeerMessage(MessageId message, uintptr_t wParam, intptr_t lParam) {
   if (message == NamedMessage(msgname::kGuid3LightControlRequest)) {
     // Another program takes (0) or hands back (1) the lighting.
     if (wParam == 1 && (lParam == 0 || lParam == 1)) SetPcLightingFlag(lParam == 1);
-    return 0;
+    return true;
   }
-  if (message == NamedMessage(msgname::kGuid1UpdateStatus)) return 0;  // for the settings window, once it exists
+  if (message == NamedMessage(msgname::kGuid1UpdateStatus)) return true;  // for the settings window, once it exists
   for (std::string_view game : {msgname::kGameStart, msgname::kGameEnd, msgname::kGameKill, msgname::kGameDeath})
     if (message == NamedMessage(game)) {
       gameLighting_.OnGameMessage(message, static_cast<uint32_t>(wParam), static_cast<int32_t>(lParam));
-      return 0;
+      return true;
     }
+  return false;
+}
+
+bool CMainWnd::OnWindowMessage(MessageId message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
     case kMsgTrace04C8:
       TraceUi("0x04C8");
-      return 0;
+      return true;
     case kMsgShowSettingProgress:
       if (CControlUI* progress = FindControl("setting_progress")) progress->SetVisible(true);
-      return 0;
+      return true;
     case kMsgLanguage:
       ApplyLanguage(static_cast<int>(wParam));
-      return 0;
+      return true;
     case kMsgUpdateBadgeOff:
       if (setBtn_) setBtn_->SetAttribute("foreimage", QString());
-      return 0;
+      return true;
     case kMsgOpenSettings:  // the settings window comes with its own issue
     case kMsgHookSwitch:    // the keyboard hook comes with macro recording
     case kMsgOnboardReadBack:
     case kMsgPowerReport:
     case kMsgNoAction0D02:
-      return 0;
+      return true;
     case kMsgDpiChanged:
       GetManager().SetDPI(static_cast<int>(wParam & 0xFFFF));
       CenterWindow();
-      return 0;
+      return true;
     case kMsgTray:
       if (lParam == kTrayLeftButtonUp) ToggleFromTray();
       // The tray shows its menu itself; only a tray without one needs ours at the cursor.
       if (lParam == kTrayRightButtonUp && !tray_.ContextMenu())
         GetManager().SetTimer(GetRoot(), kTimerTrayMenu, 10);
-      return 0;
+      return true;
     case kMsgMenuItem: {
       const QString* item = reinterpret_cast<const QString*>(lParam);
       if (item && *item == "exit") Exit();
       if (item && *item == "autostart") ToggleAutostart();
-      return 0;
+      return true;
     }
     case kMsgDisplayChange:
       TraceUi("显示器分辨率发生变化");
       LayoutPass();
-      return 0;
+      return true;
     default:
-      break;
+      return false;
   }
-  handled = false;
-  return 0;
 }
 
 int CMainWnd::DpiForMonitor(QSize monitor) {

@@ -136,6 +136,12 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   // Follows the native window's screen; again whenever the native window is
   // made anew (a change of window flags does that).
   void WatchWindowHandle();
+  // HandleMessage by message family; each returns true when it handled the
+  // message. Device and lifecycle messages are handled even while suspended.
+  bool OnDeviceMessage(MessageId message, uintptr_t wParam, intptr_t lParam);     // watcher, strip entries
+  bool OnLifecycleMessage(MessageId message, uintptr_t wParam, intptr_t lParam);  // activation, close, power
+  bool OnPeerMessage(MessageId message, uintptr_t wParam, intptr_t lParam);       // other programs
+  bool OnWindowMessage(MessageId message, uintptr_t wParam, intptr_t lParam);     // this window's own
   void OnTimer(unsigned id, CControlUI* sender);
   void OnClick(CControlUI* sender);
   // A feature tab of a device page: its function mode to that device.

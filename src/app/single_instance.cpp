@@ -146,7 +146,7 @@ bool SingleInstance::Listen(std::function<void(uintptr_t, intptr_t)> onMessage) 
   QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this, onMessage] {
     while (QLocalSocket* client = server_->nextPendingConnection()) {
       QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-      QObject::connect(client, &QLocalSocket::readyRead, client, [client, onMessage] {
+      auto readLines = [client, onMessage] {
         while (client->canReadLine()) {
           QList<QByteArray> parts = client->readLine(256).trimmed().split('\t');
           if (parts.size() != 3 || parts[0] != QByteArray(msgname::kGamingDevice.data())) continue;
@@ -154,7 +154,12 @@ bool SingleInstance::Listen(std::function<void(uintptr_t, intptr_t)> onMessage) 
                     static_cast<intptr_t>(parts[2].toLongLong()));
         }
         if (client->bytesAvailable() > 4096) client->abort();  // not one of ours
-      });
+      };
+      QObject::connect(client, &QLocalSocket::readyRead, client, readLines);
+      // On a busy machine the sender may have written (and gone) before this
+      // connection was taken: its line is already buffered and no readyRead
+      // follows for it.
+      readLines();
     }
   });
   return true;

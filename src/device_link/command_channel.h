@@ -24,14 +24,19 @@
 
 namespace korvath {
 
-// Result codes of every command.
-constexpr int kResultOk = 1;
-constexpr int kResultNoReply = 0;            // not connected, or the read failed or timed out
-constexpr int kResultWriteFailed = -1;
-constexpr int kResultUnreachable = -101;     // through the receiver: the device does not answer
-constexpr int kResultStatusFF = -102;
-constexpr int kResultStatusFE = -103;
-constexpr int kResultBadRequest = -201;      // refused before sending: bad page or length
+// The result of every command and command sequence, with the numbers the
+// device layer and the pages have always used. Functions keep returning int
+// so that the pages' 1/0 results and these share one type; compare against
+// the names, never against bare numbers.
+enum Result : int {
+  kResultOk = 1,
+  kResultNoReply = 0,         // not connected, or the read failed or timed out
+  kResultWriteFailed = -1,    // the request could not be written (a vanished device fails at once)
+  kResultUnreachable = -101,  // through the receiver: the device does not answer
+  kResultStatusFF = -102,
+  kResultStatusFE = -103,
+  kResultBadRequest = -201,   // refused before sending: bad page or length
+};
 
 constexpr size_t kReportSize = 64;
 constexpr uint8_t kCommandReportId = 0x04;

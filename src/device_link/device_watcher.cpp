@@ -16,42 +16,25 @@ constexpr const char* kTrace = "watcher";
 }
 
 DeviceWatcher::DeviceWatcher(WatcherTarget& target, WatcherOptions options)
-    : target_(target), options_(std::move(options)) {
-  const auto& table = InterfaceTable();
-  watchList_.assign(table.begin(), table.end());
+    : target_(target), options_(std::move(options)), worker_(options_.joinTimeout) {
+  watchList_ = options_.interfaces;
+  for (InterfaceEntry& e : watchList_) {
+    e.bound = 0;
+    e.devicePath.clear();
+  }
 }
 
 DeviceWatcher::~DeviceWatcher() {
-  if (!Stop() && worker_.joinable()) {
-    Trace(kTrace, "watcher did not stop in time; waiting for it");
-  }
-  if (worker_.joinable()) worker_.join();
+  if (!Stop()) Trace(kTrace, "watcher did not stop in time; waiting for it");
 }
 
 bool DeviceWatcher::Start() {
-  std::lock_guard<std::mutex> hold(stateLock_);
-  if (worker_.joinable() && !finished_) return false;
-  if (worker_.joinable()) worker_.join();  // a finished earlier run
-  finished_ = false;
-  worker_ = std::jthread([this](std::stop_token stop) { Run(stop); });
-  return true;
+  return worker_.Start([this](std::stop_token stop) { Run(stop); });
 }
 
-bool DeviceWatcher::Stop() {
-  std::unique_lock<std::mutex> hold(stateLock_);
-  if (!worker_.joinable()) return true;
-  worker_.request_stop();
-  if (!finishedSignal_.wait_for(hold, options_.joinTimeout, [this] { return finished_; }))
-    return false;
-  hold.unlock();
-  worker_.join();
-  return true;
-}
+bool DeviceWatcher::Stop() { return worker_.Stop(); }
 
-bool DeviceWatcher::IsRunning() const {
-  std::lock_guard<std::mutex> hold(stateLock_);
-  return worker_.joinable() && !finished_;
-}
+bool DeviceWatcher::IsRunning() const { return worker_.IsRunning(); }
 
 InterfaceEntry DeviceWatcher::Entry(int index) const {
   std::lock_guard<std::mutex> hold(listLock_);
@@ -87,10 +70,13 @@ void DeviceWatcher::Run(std::stop_token stop) {
     bool firstScanPending = true;
     while (!stop.stop_requested() && stopFd >= 0) {
       if (!Pass(stop, &firstScanPending)) break;
+      ++passes_;
       const bool idle = watchFd >= 0 && Clock::now() >= settleUntil;
       const auto wait = idle ? options_.idleCheckInterval : options_.pollInterval;
       pollfd fds[2] = {{stopFd, POLLIN, 0}, {watchFd, POLLIN, 0}};
+      idle_ = idle;
       const int r = ::poll(fds, watchFd >= 0 ? 2 : 1, static_cast<int>(wait.count()));
+      idle_ = false;
       if (r < 0 && errno != EINTR) break;
       if (fds[0].revents) break;
       if (r > 0 && (fds[1].revents & POLLIN)) {
@@ -104,15 +90,13 @@ void DeviceWatcher::Run(std::stop_token stop) {
   }
   if (watchFd >= 0) ::close(watchFd);
   if (stopFd >= 0) ::close(stopFd);
+  idle_ = false;
   Trace(kTrace, "抓取设备线程设定退出");
-  std::lock_guard<std::mutex> hold(stateLock_);
-  finished_ = true;
-  finishedSignal_.notify_all();
 }
 
 bool DeviceWatcher::Pass(std::stop_token stop, bool* firstScanPending) {
   if (!probe_) probe_ = std::make_unique<HidCollection>(options_.roots);
-  const auto& table = InterfaceTable();
+  const std::vector<InterfaceEntry>& table = options_.interfaces;
 
   bool listed = false;
   if (AnyUnbound()) {
@@ -144,13 +128,13 @@ bool DeviceWatcher::Pass(std::stop_token stop, bool* firstScanPending) {
       const HidCaps caps = probe_->caps();
       probe_->CloseCollection();
       int rowIndex = -1;
-      for (int i = 0; i < kInterfaceRowCount && rowIndex < 0; ++i)
-        if (MatchesCollection(table[i], attributes.vendorId, attributes.productId,
+      for (int i = 0; i < static_cast<int>(table.size()) && rowIndex < 0; ++i)
+        if (MatchesCollection(table[static_cast<size_t>(i)], attributes.vendorId, attributes.productId,
                               id.interfaceNumber, id.collectionNumber, caps.usagePage, caps.usage))
           rowIndex = i;
       if (rowIndex < 0) continue;
-      const uint16_t kind = table[rowIndex].kindCode;
-      const uint16_t role = table[rowIndex].role;
+      const uint16_t kind = table[static_cast<size_t>(rowIndex)].kindCode;
+      const uint16_t role = table[static_cast<size_t>(rowIndex)].role;
       int entryIndex = -1;
       {
         std::lock_guard<std::mutex> hold(listLock_);
@@ -181,7 +165,7 @@ bool DeviceWatcher::Pass(std::stop_token stop, bool* firstScanPending) {
     }
   }
 
-  for (int i = 0; i < kInterfaceRowCount; ++i) {
+  for (int i = 0; i < static_cast<int>(watchList_.size()); ++i) {
     if (stop.stop_requested()) return false;
     std::string path;
     {

@@ -2,7 +2,8 @@
 // The device watcher: a worker that follows plugging and unplugging of the
 // vendor's HID collections and reports them to the main window.
 //
-// The watch list is a copy of the catalogue's interface table. While some
+// The watch list is a copy of the interface rows given in the options (the
+// device catalogue's interface table in the program). While some
 // entry is unbound, every pass lists the present collection paths and binds
 // each that matches an unbound entry in two stages (path identity, then the
 // collection's vendor, product, usage page and usage), sending arrival
@@ -20,8 +21,8 @@
 // entry and the node do not appear at the same instant), with a safety pass
 // every idleCheckInterval: a poll every 100 ms would cost more CPU than an
 // idle program may.
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,9 +30,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/bounded_worker.h"
 #include "common/messages.h"
 #include "device_link/hid_collection.h"
-#include "devices/catalogue.h"
+#include "device_link/interface_entry.h"
 
 namespace korvath {
 
@@ -57,6 +59,8 @@ struct WatcherOptions {
   std::chrono::milliseconds idleCheckInterval{1000};
   std::chrono::milliseconds joinTimeout{1000};
   hid::Roots roots = hid::Roots::FromEnvironment();
+  // The collections to watch for; an arrival or removal names its row.
+  std::vector<InterfaceEntry> interfaces;
 };
 
 class DeviceWatcher {
@@ -76,11 +80,17 @@ class DeviceWatcher {
   bool Stop();
   bool IsRunning() const;
 
-  // A copy of watch-list entry `index` (0..10). The arrival and removal
+  // A copy of watch-list entry `index` (an empty entry out of range). The arrival and removal
   // handlers read the entry the message names; it does not change while the
   // watcher waits in its send.
   InterfaceEntry Entry(int index) const;
-  int EntryCount() const { return kInterfaceRowCount; }
+  int EntryCount() const { return static_cast<int>(watchList_.size()); }
+
+  // For tests that must know the worker has looked again (a fence, not a
+  // pause): passes completed since construction, and whether the worker
+  // sleeps in its idle wait (only node events or the safety pass wake it).
+  uint64_t PassCount() const { return passes_.load(); }
+  bool IsIdle() const { return idle_.load(); }
 
  private:
   void Run(std::stop_token stop);
@@ -94,10 +104,9 @@ class DeviceWatcher {
   std::vector<InterfaceEntry> watchList_;
   std::unique_ptr<HidCollection> probe_;  // used by the worker alone
 
-  mutable std::mutex stateLock_;
-  std::condition_variable finishedSignal_;
-  bool finished_ = true;
-  std::jthread worker_;
+  std::atomic<uint64_t> passes_{0};
+  std::atomic<bool> idle_{false};
+  BoundedWorker worker_;  // last: stopped before the watch list goes
 };
 
 }  // namespace korvath

@@ -2,6 +2,31 @@
 
 namespace korvath {
 
+const std::array<KindTraits, kKindCount>& KindTraitsTable() {
+  // Only the keyboard by cable takes 0x1C; the keyboard reached through its
+  // receiver is bound with the receiver's kind.
+  static const std::array<KindTraits, kKindCount> rows = {{
+      {kKindKeyboard, DeviceFamily::kKeyboard, false, true, true, true, "MorvanixKeyboardDevice"},
+      {kKindMouse, DeviceFamily::kMouse, false, true, false, true, "MorvanixMouseDevice"},
+      {kKindMousePad, DeviceFamily::kMousePad, false, false, false, false, "MorvanixMousePadDevice"},
+      {kKindMouseReceiver, DeviceFamily::kMouse, true, true, false, true, "MorvanixMouseDevice"},
+      {kKindHeadset, DeviceFamily::kHeadset, false, false, false, false, "MorvanixHS6533Device"},
+      {kKindKeyboardReceiver, DeviceFamily::kKeyboard, true, true, false, true, "MorvanixKeyboardDevice"},
+  }};
+  return rows;
+}
+
+const KindTraits* TraitsOfKind(uint32_t kindCode) {
+  for (const KindTraits& row : KindTraitsTable())
+    if (row.kindCode == kindCode) return &row;
+  return nullptr;
+}
+
+DeviceFamily FamilyOfKind(uint32_t kindCode, DeviceFamily unknown) {
+  const KindTraits* traits = TraitsOfKind(kindCode);
+  return traits ? traits->family : unknown;
+}
+
 const std::array<InterfaceEntry, kInterfaceRowCount>& InterfaceTable() {
   // Keyboard, mouse and pad carry commands on collection 4 (vendor page
   // 0xFF1C, usage 0x92) and notifications on collection 3 (consumer page) of
@@ -73,19 +98,6 @@ int FindInterfaceRow(uint16_t vendor, uint16_t product, uint16_t kind, uint16_t 
       return i;
   }
   return -1;
-}
-
-bool MatchesPathIdentity(const InterfaceEntry& row, uint16_t vendor, uint16_t product,
-                         uint16_t interfaceNumber, uint16_t collectionNumber) {
-  return row.vendorId == vendor && row.productId == product &&
-         row.interfaceNumber == interfaceNumber && row.collectionNumber == collectionNumber;
-}
-
-bool MatchesCollection(const InterfaceEntry& row, uint16_t vendor, uint16_t product,
-                       uint16_t interfaceNumber, uint16_t collectionNumber, uint16_t usagePage,
-                       uint16_t usage) {
-  return MatchesPathIdentity(row, vendor, product, interfaceNumber, collectionNumber) &&
-         row.usagePage == usagePage && row.usage == usage;
 }
 
 int PanelRowForInterface(int interfaceRow) {

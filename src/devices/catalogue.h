@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "device_link/interface_entry.h"
+
 namespace korvath {
 
 // How a device is attached.
@@ -19,23 +21,27 @@ enum DeviceKind : uint16_t {
   kKindKeyboardReceiver = 9,
 };
 
+// What a kind of device is to the program: one row per kind code, so that
+// no other code decides by switching over kind codes.
+enum class DeviceFamily : uint8_t { kMouse, kKeyboard, kMousePad, kHeadset };
+struct KindTraits {
+  uint16_t kindCode;
+  DeviceFamily family;          // its device class, strip list and synchronised-lighting list
+  bool viaReceiver;             // reached through a 2.4 GHz receiver
+  bool switchesLink;            // has a cable and a receiver form; the strip moves it between them
+  bool takesPcLightingCommand;  // gets 0x1C when PC lighting starts (by cable)
+  bool reportsPresence;         // its strip entry reports presence to the main window
+  const char* elementName;      // the layout element name of its device class
+};
+constexpr int kKindCount = 6;
+const std::array<KindTraits, kKindCount>& KindTraitsTable();
+// The row of `kindCode`; null for an unknown kind.
+const KindTraits* TraitsOfKind(uint32_t kindCode);
+// The family of `kindCode`, or `unknown` for a kind the catalogue does not have.
+DeviceFamily FamilyOfKind(uint32_t kindCode, DeviceFamily unknown);
+
 constexpr uint16_t kRoleCommand = 0;
 constexpr uint16_t kRoleCompanion = 0xFF;
-
-struct InterfaceEntry {
-  uint16_t vendorId;
-  uint16_t productId;
-  uint16_t interfaceNumber;
-  uint16_t collectionNumber;
-  uint16_t kindCode;
-  uint16_t role;
-  uint16_t bound;
-  uint16_t usagePage;
-  uint16_t usage;
-  uint16_t hasPartner;
-  uint16_t partnerRow;
-  std::string devicePath;
-};
 
 struct DeviceTypeEntry {
   const char* optionLayout;
@@ -90,15 +96,6 @@ int FindDeviceTypeRow(uint32_t vendor, uint32_t product, uint32_t kind, uint32_t
 
 // First interface row matching all four values, or -1.
 int FindInterfaceRow(uint16_t vendor, uint16_t product, uint16_t kind, uint16_t role);
-
-// Stage one of matching a found collection: identity from its path only.
-bool MatchesPathIdentity(const InterfaceEntry& row, uint16_t vendor, uint16_t product,
-                         uint16_t interfaceNumber, uint16_t collectionNumber);
-
-// Stage two: identity plus the usage page and usage of the opened collection.
-bool MatchesCollection(const InterfaceEntry& row, uint16_t vendor, uint16_t product,
-                       uint16_t interfaceNumber, uint16_t collectionNumber, uint16_t usagePage,
-                       uint16_t usage);
 
 // The device-type row (same index as the device-layout row) that builds the
 // panel of the command interface at `interfaceRow`, or -1. A mouse reached

@@ -69,7 +69,8 @@ DeviceCore::DeviceCore(const DeviceCoreOptions& options)
                 std::memcpy(out, frame.data(), length);
                 return length;
               },
-              [this] { return GetPcLighting() != 0 && IsCableMode(); }) {
+              [this] { return GetPcLighting() != 0 && IsCableMode(); }),
+      listenerJoinTimeout_(options.listenerJoinTimeout) {
   engine_.SetChangeHook([this] { OnLedsChanged(); });
 }
 
@@ -195,7 +196,8 @@ int DeviceCore::SetPcLighting(int32_t flag) {
   }
   // Only a keyboard by cable takes the command; one reached through its
   // receiver carries the keyboard's kind code too.
-  if (flag && GetKindCode() == kKindKeyboard && IsCableMode()) return channel_.StartPcLighting();
+  const KindTraits* traits = TraitsOfKind(GetKindCode());
+  if (flag && traits && traits->takesPcLightingCommand && IsCableMode()) return channel_.StartPcLighting();
   return kResultOk;
 }
 
@@ -291,38 +293,6 @@ void DeviceCore::ShowLedValues(const std::function<void(int, uint32_t)>& show) c
   if (!GetPcLighting() || !show) return;
   const int count = engine_.GetLedCount();
   for (int i = 0; i < count; ++i) show(i, engine_.GetLedValue(i));
-}
-
-// ---- the shared read sequence
-
-int DeviceCore::ReadKeyTableSequence(bool withAttributes) {
-  if (!channel_.IsConnected()) return kResultNoReply;
-  // One sequence: no other thread's command between 0x01 and 0x02.
-  std::lock_guard<std::recursive_mutex> command(channel_.commandLock);
-  channel_.BeginWrite();
-  std::array<uint8_t, kDeviceInfoSize> info{};
-  int result = channel_.ReadDeviceInfo(info.data());
-  if (result != kResultOk) return result;
-  infoBlock_ = info;
-  const unsigned size = 3u * info[5];
-  if (!channel_.SetTotalSize(static_cast<uint16_t>(std::min(size, 0xFFFFu)))) {
-    Trace("device", "key table size refused: " + std::to_string(size));
-    return kResultBadRequest;
-  }
-  std::vector<uint8_t> table(kMaxTotalSize, 0);
-  result = channel_.ReadKeyTable(table.data());
-  if (result != kResultOk) return result;
-  table.resize(size);
-  keyTable_ = std::move(table);
-  if (withAttributes) {
-    std::vector<uint8_t> attributes(kMaxTotalSize / 3, 0);
-    result = channel_.ReadKeyboardKeyTable(attributes.data());
-    if (result != kResultOk) return result;
-    attributes.resize(size / 3);
-    keyAttributes_ = std::move(attributes);
-  }
-  channel_.EndWrite();
-  return kResultOk;
 }
 
 }  // namespace korvath

@@ -19,6 +19,7 @@
 // through the LED observer and never waits on USB.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,6 +59,8 @@ struct DeviceCoreOptions {
   ChannelTimeouts timeouts;
   LedFrameSenderOptions sender;
   lighting::Clock clock = lighting::SteadyTickMs;
+  // How long stopping a companion listener waits for its thread.
+  std::chrono::milliseconds listenerJoinTimeout{500};
 };
 
 class DeviceCore {
@@ -205,16 +208,7 @@ class DeviceCore {
   void AudioRotate(int direction) { engine_.AudioRotate(direction); }
   void ClearAudioBars() { engine_.ClearAudioBars(); }
 
-  // ---- the read sequence the mouse and keyboard share
-  // 0x01; 0x03 into the information block; total size := 3 x block byte 5
-  // (stop when above 512); 0x07 into the key table and, with
-  // `withAttributes`, 0x1B into the key attribute table; 0x02. Stops at the
-  // first failure without 0x02 and returns its result (kResultBadRequest
-  // when the size is refused). Not connected: 0 and nothing sent.
-  int ReadKeyTableSequence(bool withAttributes);
-  const std::array<uint8_t, kDeviceInfoSize>& InfoBlock() const { return infoBlock_; }
-  const std::vector<uint8_t>& KeyTable() const { return keyTable_; }
-  const std::vector<uint8_t>& KeyAttributes() const { return keyAttributes_; }
+  std::chrono::milliseconds ListenerJoinTimeout() const { return listenerJoinTimeout_; }
 
   // ---- profile data of the device classes
   Json::Value documents[3];
@@ -260,10 +254,7 @@ class DeviceCore {
   std::atomic<bool> ledChangePending_{false};
   std::mutex observerLock_;  // guards ledObserver_ (set on the UI thread, called on writers)
   std::function<void()> ledObserver_;
-
-  std::array<uint8_t, kDeviceInfoSize> infoBlock_{};
-  std::vector<uint8_t> keyTable_;
-  std::vector<uint8_t> keyAttributes_;
+  const std::chrono::milliseconds listenerJoinTimeout_;
 };
 
 }  // namespace korvath

@@ -10,40 +10,23 @@ LedFrameSender::LedFrameSender(StreamFn stream, LedFrameSenderOptions options, S
     : stream_(std::move(stream)),
       options_(options),
       source_(std::move(source)),
-      enabled_(std::move(enabled)) {}
+      enabled_(std::move(enabled)),
+      worker_(options.joinTimeout) {}
 
 LedFrameSender::~LedFrameSender() {
-  Stop();
-  if (worker_.joinable()) worker_.join();
+  worker_.Stop();
 }
 
 bool LedFrameSender::Start() {
-  std::unique_lock lock(lock_);
-  if (worker_.joinable()) {
-    if (!finished_) return false;
-    lock.unlock();
-    worker_.join();  // a previous run that has already ended
-    lock.lock();
-  }
-  finished_ = false;
-  worker_ = std::jthread([this](std::stop_token stop) { Run(stop); });
-  return true;
+  return worker_.Start([this](std::stop_token stop) { Run(stop); });
 }
 
 bool LedFrameSender::Stop() {
-  if (!worker_.joinable()) return true;
-  worker_.request_stop();
-  {
-    std::unique_lock lock(lock_);
-    if (!finishedSignal_.wait_for(lock, options_.joinTimeout, [this] { return finished_; })) return false;
-  }
-  worker_.join();
-  return true;
+  return worker_.Stop();
 }
 
 bool LedFrameSender::IsRunning() const {
-  std::lock_guard lock(lock_);
-  return !finished_;
+  return worker_.IsRunning();
 }
 
 void LedFrameSender::Submit(const uint8_t* data, size_t length) {
@@ -183,9 +166,7 @@ void LedFrameSender::Run(std::stop_token stop) {
     }
     done();
   }
-  finished_ = true;
   idle_.notify_all();
-  finishedSignal_.notify_all();
 }
 
 }  // namespace korvath

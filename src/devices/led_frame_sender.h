@@ -25,6 +25,8 @@
 #include <stop_token>
 #include <thread>
 
+#include "common/bounded_worker.h"
+
 namespace korvath {
 
 struct LedFrameSenderOptions {
@@ -99,9 +101,8 @@ class LedFrameSender {
   std::atomic<bool> sourceChanged_{false};  // raised by Wake, taken by the worker
 
   mutable std::mutex lock_;
-  std::condition_variable_any wake_;           // a frame arrived, or stop
-  mutable std::condition_variable_any idle_;   // the worker went idle
-  std::condition_variable finishedSignal_;
+  std::condition_variable_any wake_;          // a frame arrived, or stop
+  mutable std::condition_variable_any idle_;  // the worker went idle
   std::array<uint8_t, kMaxFrameBytes> pending_{};
   size_t pendingLength_ = 0;
   bool hasPending_ = false;
@@ -113,9 +114,8 @@ class LedFrameSender {
   size_t lastLength_ = 0;
   bool hasLast_ = false;
   std::chrono::steady_clock::time_point lastSentAt_{};
-  bool finished_ = true;
   Stats stats_;
-  std::jthread worker_;
+  BoundedWorker worker_;  // last: stopped before the state it streams from
 };
 
 }  // namespace korvath

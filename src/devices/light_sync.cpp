@@ -115,26 +115,9 @@ int SyncThreshold(int speedLevel) {
 // ---- devices
 
 bool SyncClassForKind(uint32_t kindCode, SyncClass* cls) {
-  SyncClass found;
-  switch (kindCode) {
-    case kKindMouse:
-    case kKindMouseReceiver:
-      found = SyncClass::kMouse;
-      break;
-    case kKindKeyboard:
-    case kKindKeyboardReceiver:
-      found = SyncClass::kKeyboard;
-      break;
-    case kKindMousePad:
-      found = SyncClass::kMousePad;
-      break;
-    case kKindHeadset:
-      found = SyncClass::kHeadset;
-      break;
-    default:
-      return false;
-  }
-  if (cls) *cls = found;
+  const KindTraits* traits = TraitsOfKind(kindCode);
+  if (!traits) return false;
+  if (cls) *cls = traits->family;
   return true;
 }
 

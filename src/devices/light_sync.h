@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices/catalogue.h"
 #include "devices/lighting_engine.h"
 
 namespace korvath {
@@ -105,7 +106,8 @@ int SyncThreshold(int speedLevel);
 
 // ---- the devices
 
-enum class SyncClass { kMouse, kKeyboard, kMousePad, kHeadset };
+// The synchronised-lighting lists follow the device families of the catalogue.
+using SyncClass = DeviceFamily;
 
 // The list a device of kind code `kindCode` belongs to (receiver kinds go
 // with their device); false for an unknown kind.

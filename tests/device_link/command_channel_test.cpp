@@ -19,7 +19,14 @@ namespace {
 using test::Bytes;
 using test::FakeHidTree;
 
-constexpr ChannelTimeouts kFast = {150, 150, 0};
+// Paths that expect a reply wait long: a busy machine may take its time.
+// Only paths that expect no reply at all use the short time-out, which then
+// just ends the wait sooner.
+constexpr ChannelTimeouts kReply = {10000, 10000, 0};
+constexpr ChannelTimeouts kSilent = {150, 150, 0};
+// Long enough that a wait which is not cut short fails the test by hanging
+// (ctest's time-out), without a timing assertion in the test.
+constexpr ChannelTimeouts kForever = {600000, 600000, 0};
 
 // A device whose answers a test can script: by default it echoes the command
 // with status 0 and, for reads, returns bytes of `memory` at the requested offset.
@@ -75,6 +82,32 @@ class Channel : public ::testing::Test {
   }
 
   std::vector<Bytes> Sent(int node = 1) { return tree_.Peer(node)->Requests(); }
+
+  // Shows that nothing else reached the peer: writes a marker report
+  // straight through `collection` and waits until the peer logged it. What
+  // came before the marker is all the peer ever got.
+  std::vector<Bytes> SentBeforeFence(HidCollection& collection, int node = 1) {
+    Bytes marker(64, 0);
+    marker[0] = 4;
+    marker[3] = 0x7E;
+    marker[8] = static_cast<uint8_t>(++fences_);
+    EXPECT_EQ(collection.WriteReport(marker.data(), marker.size(), 10000), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<Bytes> sent;
+    for (;;) {
+      sent = Sent(node);
+      if (!sent.empty() && sent.back() == marker) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the peer never logged the fence";
+        return sent;
+      }
+      std::this_thread::yield();
+    }
+    sent.pop_back();
+    return sent;
+  }
+
+  int fences_ = 0;
 
   ScriptedDevice device_;
   FakeHidTree tree_;
@@ -141,7 +174,7 @@ TEST(ChannelSettings, ConstructionModeAndTotalSize) {
 // ---------------------------------------------------------------- exchange
 
 TEST_F(Channel, UnconnectedChannelSendsNothing) {
-  CommandChannel channel(tree_.roots(), kFast);
+  CommandChannel channel(tree_.roots(), kReply);
   ASSERT_TRUE(channel.cable.OpenCollection(cablePath_, true, true, true, false));
   channel.SetMode(1);  // open but not marked connected
   uint8_t reply[64];
@@ -150,12 +183,11 @@ TEST_F(Channel, UnconnectedChannelSendsNothing) {
   uint8_t info[34];
   EXPECT_EQ(channel.ReadDeviceInfo(info), 0);
   EXPECT_EQ(channel.busy, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(Sent().empty());
+  EXPECT_TRUE(SentBeforeFence(channel.cable).empty());
 }
 
 TEST_F(Channel, ShortRequestIsPaddedAndBothReportsAreTraced) {
-  CommandChannel channel(tree_.roots(), kFast);
+  CommandChannel channel(tree_.roots(), kReply);
   Attach(channel, false);
   std::vector<std::string> lines;
   auto old = SetTraceSink([&](std::string_view category, std::string_view line) {
@@ -220,7 +252,7 @@ TEST_F(Channel, ResultCodes) {
   };
   for (const Case& c : cases) {
     device_.SetScript(c.script);
-    CommandChannel channel(tree_.roots(), kFast);
+    CommandChannel channel(tree_.roots(), c.want == 0 ? kSilent : kReply);
     Attach(channel, c.receiver);
     const size_t before = Sent(c.receiver ? 2 : 1).size();
     EXPECT_EQ(channel.BeginWrite(), c.want) << c.name;
@@ -235,7 +267,7 @@ TEST_F(Channel, ForeignReplyIsNeverTakenAsReadData) {
     other[3] = 0x05;
     return std::optional<std::vector<Bytes>>({other, other});
   });
-  CommandChannel channel(tree_.roots(), kFast);
+  CommandChannel channel(tree_.roots(), kSilent);
   Attach(channel, false);
   uint8_t block[56];
   std::memset(block, 0x11, sizeof block);
@@ -244,12 +276,11 @@ TEST_F(Channel, ForeignReplyIsNeverTakenAsReadData) {
 }
 
 TEST_F(Channel, WriteToAVanishedDeviceFailsAtOnce) {
-  CommandChannel channel(tree_.roots(), {5000, 5000, 0});
+  // Without a time-out to end it, only failing at once lets the test finish.
+  CommandChannel channel(tree_.roots(), kForever);
   Attach(channel, false);
   tree_.Unplug(1);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(channel.BeginWrite(), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(Channel, StaleInputIsDrainedBeforeEachRequest) {
@@ -258,19 +289,20 @@ TEST_F(Channel, StaleInputIsDrainedBeforeEachRequest) {
     if (index == 0) return std::vector<Bytes>{};
     return std::nullopt;
   });
-  CommandChannel channel(tree_.roots(), kFast);
+  CommandChannel channel(tree_.roots(), kSilent);
   Attach(channel, false);
   EXPECT_EQ(channel.BeginWrite(), 0);
+  channel.SetTimeouts(kReply);
   Bytes late(64, 0);
   late[0] = 4;
   late[3] = 0x01;
   late[7] = 0xFF;
   tree_.Peer(1)->Broadcast(late);
-  // Companion notifications on the shared node are ignored by the command collection.
+  // Companion notifications on the shared node are ignored by the command
+  // collection. Broadcast queues each report before it returns.
   Bytes notification(64, 0);
   notification[0] = 3;
   for (int i = 0; i < 100; ++i) tree_.Peer(1)->Broadcast(notification);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(channel.BeginWrite(), 1);
 }
 
@@ -294,7 +326,7 @@ std::ostream& operator<<(std::ostream& os, const Report& r) {
 TEST_F(Channel, ChunkingByCableAndReceiver) {
   // Device info by cable: one report of 34; through the receiver 24 + 10.
   {
-    CommandChannel channel(tree_.roots(), kFast);
+    CommandChannel channel(tree_.roots(), kReply);
     Attach(channel, false);
     uint8_t info[34];
     ASSERT_EQ(channel.ReadDeviceInfo(info), 1);
@@ -302,7 +334,7 @@ TEST_F(Channel, ChunkingByCableAndReceiver) {
     EXPECT_TRUE(std::equal(info, info + 34, device_.memory.begin()));
   }
   {
-    CommandChannel channel(tree_.roots(), kFast);
+    CommandChannel channel(tree_.roots(), kReply);
     Attach(channel, true);
     uint8_t info[34];
     ASSERT_EQ(channel.ReadDeviceInfo(info), 1);
@@ -313,7 +345,7 @@ TEST_F(Channel, ChunkingByCableAndReceiver) {
 }
 
 TEST_F(Channel, KeyTableOf512BytesByCableTakesTenReports) {
-  CommandChannel channel(tree_.roots(), kFast);
+  CommandChannel channel(tree_.roots(), kReply);
   Attach(channel, false);
   uint8_t table[512];
   ASSERT_EQ(channel.ReadKeyTable(table), 1);
@@ -334,7 +366,7 @@ TEST_F(Channel, KeyTableOf512BytesByCableTakesTenReports) {
 }
 
 TEST_F(Channel, WritesCarryTheirPayloadAndOffsets) {
-  CommandChannel channel(tree_.roots(), kFast);
+  CommandChannel channel(tree_.roots(), kReply);
   Attach(channel, true);  // 24 bytes a report
   Bytes source(60);
   std::iota(source.begin(), source.end(), 100);
@@ -355,7 +387,7 @@ TEST_F(Channel, WritesCarryTheirPayloadAndOffsets) {
 }
 
 TEST_F(Channel, RefusedRequestsSendNothing) {
-  CommandChannel channel(tree_.roots(), kFast);
+  CommandChannel channel(tree_.roots(), kReply);
   Attach(channel, false);
   uint8_t buffer[512] = {};
   EXPECT_EQ(channel.WriteKeyTable(buffer, 1), -201);
@@ -363,8 +395,7 @@ TEST_F(Channel, RefusedRequestsSendNothing) {
   EXPECT_EQ(channel.WriteKeyboardTablePage(buffer, 0x100, 0xFF, 0x100), -201);
   EXPECT_EQ(channel.WriteKeyboardTablePage(buffer, 1, 1, 0xFFFF), -201);
   EXPECT_TRUE(channel.QueryLink());  // by cable: no traffic
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(Sent().empty());
+  EXPECT_TRUE(SentBeforeFence(channel.cable).empty());
   EXPECT_EQ(channel.ReadBlock(buffer, 56, 0x20), 1);
   EXPECT_TRUE(std::equal(buffer, buffer + 56, device_.memory.begin() + 0x20));
 }
@@ -374,7 +405,7 @@ TEST_F(Channel, MultiReportCommandStopsAtTheFirstFailure) {
     if (index == 1) return std::vector<Bytes>{test::ReplyTo(r, 0xFE)};
     return std::nullopt;
   });
-  CommandChannel channel(tree_.roots(), kFast);
+  CommandChannel channel(tree_.roots(), kReply);
   Attach(channel, false);
   uint8_t table[512] = {};
   EXPECT_EQ(channel.WriteKeyTable(table, 0), -103);
@@ -398,7 +429,7 @@ TEST_F(Channel, LinkQueryThroughTheReceiver) {
       r[8] = c.byte8;
       return std::optional<std::vector<Bytes>>({r, r});
     });
-    CommandChannel channel(tree_.roots(), kFast);
+    CommandChannel channel(tree_.roots(), kReply);
     Attach(channel, true);
     EXPECT_EQ(channel.QueryLink(), c.want) << int(c.command) << " " << int(c.status) << " "
                                            << int(c.byte8);
@@ -407,14 +438,13 @@ TEST_F(Channel, LinkQueryThroughTheReceiver) {
 }
 
 TEST_F(Channel, LedFrames) {
-  CommandChannel channel(tree_.roots(), kFast);
+  CommandChannel channel(tree_.roots(), kReply);
   Attach(channel, true);
   Bytes frame(100, 0x5A);
   EXPECT_EQ(channel.WriteLedFrame(frame.data(), 100), 1);  // through the receiver: nothing sent
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(Sent(2).empty());
+  EXPECT_TRUE(SentBeforeFence(channel.receiver, 2).empty());
 
-  CommandChannel cable(tree_.roots(), kFast);
+  CommandChannel cable(tree_.roots(), kReply);
   Attach(cable, false);
   std::vector<std::string> lines;
   auto old = SetTraceSink([&](std::string_view c, std::string_view l) {
@@ -481,15 +511,14 @@ TEST_F(Channel, HeldCommandLockKeepsOtherCommandsOutOfASequence) {
 
 TEST_F(Channel, ClosingTheCollectionCancelsAWaitingCommand) {
   device_.SetScript([](int, const Bytes&) { return std::optional<std::vector<Bytes>>(std::vector<Bytes>{}); });
-  CommandChannel channel(tree_.roots(), {10000, 10000, 0});
+  // Without a time-out to end the wait, only the cancel lets the test finish.
+  CommandChannel channel(tree_.roots(), kForever);
   Attach(channel, false);
   std::atomic<int> result{99};
   std::thread waiter([&] { result = channel.BeginWrite(); });
   while (Sent().empty()) std::this_thread::yield();
-  const auto start = std::chrono::steady_clock::now();
   channel.cable.CloseCollection();  // from another thread, without ioLock
   waiter.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(result.load(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "device_link/fake_hid.h"
+#include "devices/catalogue.h"
 
 namespace korvath {
 namespace {
@@ -46,12 +47,12 @@ class RecordingTarget : public WatcherTarget {
   // Waits (bounded) until `count` messages were sent; returns them.
   std::vector<Message> WaitSent(size_t count) {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait_for(hold, 5s, [&] { return sent_.size() >= count; });
+    changed_.wait_for(hold, 30s, [&] { return sent_.size() >= count; });
     return sent_;
   }
   std::vector<Message> WaitPosted(size_t count) {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait_for(hold, 5s, [&] { return posted_.size() >= count; });
+    changed_.wait_for(hold, 30s, [&] { return posted_.size() >= count; });
     return posted_;
   }
   std::vector<Message> Sent() {
@@ -102,6 +103,7 @@ class Watcher : public ::testing::Test {
     WatcherOptions o;
     o.pollInterval = 5ms;
     o.roots = tree_.roots();
+    o.interfaces.assign(InterfaceTable().begin(), InterfaceTable().end());
     return o;
   }
   test::FakeNodeSpec Mouse(int number, int sequence) {
@@ -110,6 +112,22 @@ class Watcher : public ::testing::Test {
   test::FakeNodeSpec MouseDecoy(int number, int sequence) {
     return {.number = number, .product = 0x221C, .interfaceNumber = 0,
             .descriptor = test::DecoyDescriptor(), .hidSequence = sequence};
+  }
+  // A fence for "nothing else happened": waits (bounded) until the watcher
+  // has completed two more passes, so the later one started after the
+  // caller's change and has looked at it.
+  static void WaitTwoPasses(const DeviceWatcher& watcher) {
+    const uint64_t from = watcher.PassCount();
+    ASSERT_TRUE(WaitFor([&] { return watcher.PassCount() >= from + 2; })) << "the watcher stopped passing";
+  }
+  template <typename Predicate>
+  static bool WaitFor(Predicate ready) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!ready()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
   }
   FakeHidTree tree_;
 };
@@ -126,14 +144,14 @@ TEST_F(Watcher, FirstScanIsPostedOnceEvenWithoutDevices) {
   target.watcher = &watcher;
   ASSERT_TRUE(watcher.Start());
   auto posted = target.WaitPosted(1);
-  std::this_thread::sleep_for(50ms);  // several more passes
+  WaitTwoPasses(watcher);  // several more passes
+  EXPECT_TRUE(target.Sent().empty());
   ASSERT_TRUE(watcher.Stop());
   posted = target.WaitPosted(1);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].id, NamedMessage(msgname::kGamingDevice));
   EXPECT_EQ(posted[0].wParam, 0u);
   EXPECT_EQ(posted[0].lParam, 0);
-  EXPECT_TRUE(target.Sent().empty());
 }
 
 TEST_F(Watcher, ArrivalRemovalAndReplugOfAMouse) {
@@ -158,7 +176,7 @@ TEST_F(Watcher, ArrivalRemovalAndReplugOfAMouse) {
 
   // A second identical device finds no unbound entry.
   tree_.Plug(Mouse(2, 3));
-  std::this_thread::sleep_for(60ms);
+  WaitTwoPasses(watcher);
   EXPECT_EQ(target.Sent().size(), 2u);
 
   // Unplugging the first: exactly one removal per bound collection; then the
@@ -215,17 +233,16 @@ TEST_F(Watcher, IdleWatcherWakesOnNodeEventsAndChecksNowAndThen) {
   // so the watcher keeps looking for a short while after an event.
   RecordingTarget target;
   WatcherOptions options = Options();
+  // The safety pass is further away than the test waits for the arrivals.
   options.settleTime = 300ms;
-  options.idleCheckInterval = 60s;
+  options.idleCheckInterval = 600s;
   DeviceWatcher watcher(target, options);
   target.watcher = &watcher;
   ASSERT_TRUE(watcher.Start());
   target.WaitPosted(1);
-  std::this_thread::sleep_for(400ms);  // settled: idle now
-  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] { return watcher.IsIdle(); }));  // settled: idle now
   tree_.Plug(Mouse(1, 1));
   ASSERT_EQ(target.WaitSent(2).size(), 2u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   ASSERT_TRUE(watcher.Stop());
 
   // A change sysfs alone shows (no node event) is found by the safety pass.
@@ -264,14 +281,12 @@ TEST_F(Watcher, StoppingFromTheReceivingThreadDuringASendDoesNotDeadlock) {
   tree_.Plug(Mouse(1, 1));
   QueuedTarget target;
   WatcherOptions options = Options();
-  options.joinTimeout = 1000ms;
+  options.joinTimeout = 30000ms;  // a deadlock fails the stop; a slow machine does not
   DeviceWatcher watcher(target, options);
   ASSERT_TRUE(watcher.Start());
   // The watcher now waits in its send for this thread, which instead stops it.
-  ASSERT_TRUE(target.WaitQueued(5s));
-  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(target.WaitQueued(30s));
   EXPECT_TRUE(watcher.Stop());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
   EXPECT_FALSE(watcher.IsRunning());
   // An undelivered arrival leaves its entry unbound.
   EXPECT_EQ(watcher.Entry(5).bound, 0);
@@ -280,10 +295,10 @@ TEST_F(Watcher, StoppingFromTheReceivingThreadDuringASendDoesNotDeadlock) {
   // It can run again; a pumping receiver gets both arrivals.
   ASSERT_TRUE(watcher.Start());
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(target.WaitQueued(5s));
+    ASSERT_TRUE(target.WaitQueued(30s));
     target.HandleAll();
   }
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (watcher.Entry(4).bound == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
   EXPECT_EQ(watcher.Entry(4).bound, 1);

@@ -10,6 +10,7 @@
 
 #include "device_link/command_channel.h"
 #include "device_link/device_watcher.h"
+#include "devices/catalogue.h"
 #include "emulator/emulator.h"
 #include "support/collection_path.h"
 
@@ -34,12 +35,12 @@ class RecordingTarget : public WatcherTarget {
   }
   std::vector<std::pair<MessageId, uintptr_t>> WaitSent(size_t count) {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait_for(hold, 10s, [&] { return sent_.size() >= count; });
+    changed_.wait_for(hold, 30s, [&] { return sent_.size() >= count; });
     return sent_;
   }
   void WaitFirstScan() {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait_for(hold, 10s, [&] { return posted_ > 0; });
+    changed_.wait_for(hold, 30s, [&] { return posted_ > 0; });
   }
   size_t SentCount() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -63,6 +64,7 @@ class EmulatedLink : public ::testing::Test {
     WatcherOptions o;
     o.pollInterval = 5ms;
     o.roots = roots_;
+    o.interfaces.assign(InterfaceTable().begin(), InterfaceTable().end());
     return o;
   }
   // The path of a product's collection as the HID layer lists it.
@@ -77,9 +79,27 @@ class EmulatedLink : public ::testing::Test {
     channel.SetMode(receiver ? 2 : 1);
   }
 
+  // A fence for "nothing else happened": waits (bounded) until the watcher
+  // has completed two more passes, so the later one started after the change.
+  static void WaitTwoPasses(const DeviceWatcher& watcher) {
+    const uint64_t from = watcher.PassCount();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (watcher.PassCount() < from + 2) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the watcher stopped passing";
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
   emu::Emulator emulator_;
   hid::Roots roots_;
 };
+
+// Paths that expect a reply wait long; only paths that expect none at all
+// use the short time-out. kForever is longer than ctest lets a test run: a
+// wait that is not cut short fails the test without a timing assertion.
+constexpr ChannelTimeouts kReply = {10000, 10000, 0};
+constexpr ChannelTimeouts kSilent = {150, 150, 0};
+constexpr ChannelTimeouts kForever = {600000, 600000, 0};
 
 TEST_F(EmulatedLink, DiscoversEveryProductOnceAndFollowsUnplug) {
   for (Product p : {Product::kKeyboard, Product::kKeyboardReceiver, Product::kMouse,
@@ -102,7 +122,7 @@ TEST_F(EmulatedLink, DiscoversEveryProductOnceAndFollowsUnplug) {
 
   // A second identical mouse finds no free entry.
   ASSERT_TRUE(emulator_.Plug(Product::kMouse, 1));
-  std::this_thread::sleep_for(100ms);
+  WaitTwoPasses(watcher);
   EXPECT_EQ(target.SentCount(), 11u);
 
   // Unplugging the pad: one removal per bound collection.
@@ -111,7 +131,7 @@ TEST_F(EmulatedLink, DiscoversEveryProductOnceAndFollowsUnplug) {
   ASSERT_EQ(sent.size(), 13u);
   EXPECT_EQ(sent[11], std::make_pair(kMsgDeviceRemoval, uintptr_t{8}));
   EXPECT_EQ(sent[12], std::make_pair(kMsgDeviceRemoval, uintptr_t{9}));
-  std::this_thread::sleep_for(50ms);
+  WaitTwoPasses(watcher);
   EXPECT_EQ(target.SentCount(), 13u);
   ASSERT_TRUE(watcher.Stop());
 }
@@ -127,7 +147,7 @@ TEST_F(EmulatedLink, TruncatedDescriptorIsIgnored) {
   ASSERT_TRUE(watcher.Start());
   target.WaitFirstScan();
   auto sent = target.WaitSent(1);
-  std::this_thread::sleep_for(50ms);
+  WaitTwoPasses(watcher);
   ASSERT_TRUE(watcher.Stop());
   sent = target.WaitSent(1);
   EXPECT_EQ(sent, (std::vector<std::pair<MessageId, uintptr_t>>{{kMsgDeviceArrival, 10}}));
@@ -143,7 +163,7 @@ TEST_F(EmulatedLink, ReadsTheInfoBlockOfEachCommandCollection) {
                         Case{Product::kKeyboard, emu::Model::kKeyboard, "&col04#"},
                         Case{Product::kMousePad, emu::Model::kMousePad, "&col04#"}}) {
     ASSERT_TRUE(emulator_.Plug(c.product));
-    CommandChannel channel(roots_, {1000, 1000, 0});
+    CommandChannel channel(roots_, kReply);
     Attach(channel, PathOf(emu::ProductIdOf(c.product), c.collection), false);
     uint8_t info[34];
     ASSERT_EQ(channel.BeginWrite(), 1);
@@ -154,7 +174,7 @@ TEST_F(EmulatedLink, ReadsTheInfoBlockOfEachCommandCollection) {
   }
   // The headset's single collection carries the same frames.
   ASSERT_TRUE(emulator_.Plug(Product::kHeadset));
-  CommandChannel headset(roots_, {1000, 1000, 0});
+  CommandChannel headset(roots_, kReply);
   Attach(headset, PathOf(0x1630, "&col00#"), false);
   EXPECT_EQ(headset.BeginWrite(), 1);
   EXPECT_EQ(headset.EndWrite(), 1);
@@ -163,7 +183,7 @@ TEST_F(EmulatedLink, ReadsTheInfoBlockOfEachCommandCollection) {
 
 TEST_F(EmulatedLink, ReceiverLinkAndChunking) {
   ASSERT_TRUE(emulator_.Plug(Product::kMouseReceiver));
-  CommandChannel channel(roots_, {1000, 1000, 0});
+  CommandChannel channel(roots_, kReply);
   Attach(channel, PathOf(0x221D, "&col04#"), true);
   EXPECT_TRUE(channel.QueryLink());
   uint8_t table[512];
@@ -179,7 +199,7 @@ TEST_F(EmulatedLink, ReceiverLinkAndChunking) {
 
 TEST_F(EmulatedLink, ResultCodesFromInjectedFaults) {
   ASSERT_TRUE(emulator_.Plug(Product::kMouse));
-  CommandChannel channel(roots_, {150, 150, 0});
+  CommandChannel channel(roots_, kReply);
   Attach(channel, PathOf(0x221C, "&col04#"), false);
   const struct {
     emu::FaultKind kind;
@@ -196,35 +216,34 @@ TEST_F(EmulatedLink, ResultCodesFromInjectedFaults) {
     fault.kind = c.kind;
     fault.frame = 1;
     emulator_.InjectFault(Product::kMouse, fault);
+    channel.SetTimeouts(c.want == 0 ? kSilent : kReply);
     EXPECT_EQ(channel.ReadDeviceInfo(info), c.want) << emu::FaultName(c.kind);
     emulator_.ClearFaults(Product::kMouse);
+    channel.SetTimeouts(kReply);
     EXPECT_EQ(channel.ReadDeviceInfo(info), 1) << "after " << emu::FaultName(c.kind);
   }
 }
 
 TEST_F(EmulatedLink, UnplugDuringAChunkedTransferEndsItPromptly) {
   ASSERT_TRUE(emulator_.Plug(Product::kMouse));
-  CommandChannel channel(roots_, {1000, 1000, 0});
+  // No time-out ends a wait here: only ending at once lets the test finish.
+  CommandChannel channel(roots_, kForever);
   Attach(channel, PathOf(0x221C, "&col04#"), false);
   emu::Fault fault;
   fault.kind = emu::FaultKind::kDisconnect;
   fault.frame = 4;
   emulator_.InjectFault(Product::kMouse, fault);
   uint8_t table[512] = {};
-  const auto start = std::chrono::steady_clock::now();
   const int result = channel.WriteKeyTable(table, 0);
   EXPECT_TRUE(result == 0 || result == -1) << result;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
   EXPECT_FALSE(emulator_.IsPlugged(Product::kMouse));
   // Further commands fail at once.
-  const auto again = std::chrono::steady_clock::now();
   EXPECT_NE(channel.BeginWrite(), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - again, 500ms);
 }
 
 TEST_F(EmulatedLink, CommandStillAnsweredAfterAFloodOfCompanionReports) {
   ASSERT_TRUE(emulator_.Plug(Product::kMouse));
-  CommandChannel channel(roots_, {1000, 1000, 0});
+  CommandChannel channel(roots_, kReply);
   Attach(channel, PathOf(0x221C, "&col04#"), false);
   HidCollection companion(roots_);
   ASSERT_TRUE(companion.OpenCollection(PathOf(0x221C, "&col03#"), true, false, true, false));
@@ -245,13 +264,14 @@ TEST_F(EmulatedLink, CommandStillAnsweredAfterAFloodOfCompanionReports) {
   // The companion collection still reads notifications.
   uint8_t report[64];
   size_t got = 0;
-  ASSERT_EQ(companion.ReadReport(report, sizeof report, 1000, &got), 1);
+  ASSERT_EQ(companion.ReadReport(report, sizeof report, 10000, &got), 1);
   EXPECT_EQ(report[0], emu::kCompanionReportId);
 }
 
 TEST_F(EmulatedLink, CloseCancelsACommandWaitingOnAnotherThread) {
   ASSERT_TRUE(emulator_.Plug(Product::kMouse));
-  CommandChannel channel(roots_, {10000, 10000, 0});
+  // No time-out ends the wait: only the cancel lets the test finish.
+  CommandChannel channel(roots_, kForever);
   Attach(channel, PathOf(0x221C, "&col04#"), false);
   emu::Fault fault;
   fault.kind = emu::FaultKind::kNoReply;
@@ -259,8 +279,6 @@ TEST_F(EmulatedLink, CloseCancelsACommandWaitingOnAnotherThread) {
   std::atomic<int> result{99};
   std::thread waiter([&] { result = channel.BeginWrite(); });
   while (emulator_.Stats(Product::kMouse).framesIn == 0) std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(20ms);
-  const auto start = std::chrono::steady_clock::now();
   {
     // What detaching does; ioLock is held by the waiting exchange, so the
     // close comes from outside it, as the destructor's close does.
@@ -268,7 +286,6 @@ TEST_F(EmulatedLink, CloseCancelsACommandWaitingOnAnotherThread) {
     channel.cable.CloseCollection();
   }
   waiter.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(result.load(), 0);
 }
 

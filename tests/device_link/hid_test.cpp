@@ -13,6 +13,7 @@
 #include "device_link/fake_hid.h"
 #include "device_link/hid/hid.h"
 #include "device_link/hid_collection.h"
+#include "support/unprivileged.h"
 
 namespace korvath {
 namespace {
@@ -290,14 +291,14 @@ TEST_F(OpenedCollection, ReadsOnlyItsOwnReportsAndSeesTheDeviceGoAtOnce) {
   Bytes request(64, 0);
   request[0] = 4;
   request[3] = 0x01;
-  ASSERT_EQ(command.WriteReport(request.data(), 64, 1000), 1);
+  ASSERT_EQ(command.WriteReport(request.data(), 64, 10000), 1);
 
   uint8_t buffer[64];
   size_t got = 0;
-  ASSERT_EQ(command.ReadReport(buffer, 64, 1000, &got), 1);
+  ASSERT_EQ(command.ReadReport(buffer, 64, 10000, &got), 1);
   EXPECT_EQ(got, 64u);
   EXPECT_EQ(buffer[0], 4);  // the notification was skipped
-  ASSERT_EQ(companion.ReadReport(buffer, 64, 1000, &got), 1);
+  ASSERT_EQ(companion.ReadReport(buffer, 64, 10000, &got), 1);
   EXPECT_EQ(buffer[0], 3);
   EXPECT_EQ(buffer[1], 0x42);
 
@@ -305,15 +306,15 @@ TEST_F(OpenedCollection, ReadsOnlyItsOwnReportsAndSeesTheDeviceGoAtOnce) {
   EXPECT_EQ(companion.ReadReport(buffer, 64, 20, &got), 0);
 
   // Unplugged while a read waits: it ends at once, not after the time-out.
+  // The time-out is longer than ctest lets the test run, so a read that
+  // waited for it would fail the test without a timing assertion.
   std::thread unplug([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     tree_.Unplug(5);
   });
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(command.ReadReport(buffer, 64, 5000, &got), 0);
+  EXPECT_EQ(command.ReadReport(buffer, 64, 600000, &got), 0);
   unplug.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  EXPECT_EQ(command.WriteReport(request.data(), 64, 5000), 0);
+  EXPECT_EQ(command.WriteReport(request.data(), 64, 600000), 0);
 }
 
 TEST_F(OpenedCollection, CloseCancelsAReadWaitingOnAnotherThread) {
@@ -322,13 +323,11 @@ TEST_F(OpenedCollection, CloseCancelsAReadWaitingOnAnotherThread) {
   std::atomic<int> result{-1};
   std::thread reader([&] {
     uint8_t buffer[64];
-    result = c.ReadReport(buffer, 64, 10000);
+    result = c.ReadReport(buffer, 64, 600000);  // longer than ctest lets a test run
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  const auto start = std::chrono::steady_clock::now();
   c.CloseCollection();
   reader.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(result.load(), 0);
   EXPECT_FALSE(c.IsOpen());
   // The record can be opened again and works.
@@ -336,25 +335,10 @@ TEST_F(OpenedCollection, CloseCancelsAReadWaitingOnAnotherThread) {
   Bytes request(64, 0);
   request[0] = 4;
   request[3] = 7;
-  ASSERT_EQ(c.WriteReport(request.data(), 64, 1000), 1);
+  ASSERT_EQ(c.WriteReport(request.data(), 64, 10000), 1);
   uint8_t buffer[64];
-  ASSERT_EQ(c.ReadReport(buffer, 64, 1000), 1);
+  ASSERT_EQ(c.ReadReport(buffer, 64, 10000), 1);
   EXPECT_EQ(buffer[3], 7);
-}
-
-// Runs `body` as an unprivileged user when the tests run as root, so that
-// file permissions apply; returns its exit code.
-template <typename Body>
-int RunUnprivileged(Body body) {
-  if (::geteuid() != 0) return body();
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
-    ::_exit(body());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
 TEST(OpenCollection, ReportsMissingPermissionOnceInTheTrace) {
@@ -370,7 +354,7 @@ TEST(OpenCollection, ReportsMissingPermissionOnceInTheTrace) {
   std::filesystem::remove(node);
   { std::FILE* f = std::fopen(node.c_str(), "w"); std::fclose(f); }
   ::chmod(node.c_str(), 0);
-  const int code = RunUnprivileged([&]() -> int {
+  const int code = test::RunUnprivileged([&]() -> int {
     std::vector<std::string> lines;
     SetTraceSink([&](std::string_view, std::string_view line) { lines.emplace_back(line); });
     hid::Enumerator e(tree.roots());

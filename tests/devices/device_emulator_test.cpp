@@ -18,6 +18,7 @@
 #include "devices/pages/mousepad_page.h"
 #include "emulator/emulator.h"
 #include "support/collection_path.h"
+#include "support/unprivileged.h"
 
 namespace korvath {
 namespace {
@@ -38,7 +39,7 @@ class DeviceOnEmulator : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(emulator_.Start()) << emulator_.Error();
     options_.roots = {emulator_.SysfsRoot().string(), emulator_.DevRoot().string()};
-    options_.timeouts = {200, 200, 0};
+    options_.timeouts = {10000, 10000, 0};  // replies may take their time on a busy machine
   }
   template <typename Device>
   PagePtr<Device> Make(int row) {
@@ -83,7 +84,7 @@ TEST_F(DeviceOnEmulator, KeyboardByCableStreamsThePackedFrame) {
   keyboard->SetLedValue(171, lighting::PackLed(255, 255, 255, 255));
   const int before = FramesIn(Product::kKeyboard);
   keyboard->PushLedFrame();
-  ASSERT_TRUE(keyboard->Core().Sender().WaitIdle(5s));
+  ASSERT_TRUE(keyboard->Core().Sender().WaitIdle(30s));
   EXPECT_EQ(keyboard->Core().Sender().GetStats().sent, 1u);
 
   const std::vector<uint8_t> frame = emulator_.Memory(Model::kKeyboard).ledFrame;
@@ -114,7 +115,7 @@ TEST_F(DeviceOnEmulator, FramesKeepComingWhileAnotherThreadSetsTheLeds) {
   }
   stop = true;
   writer.join();
-  ASSERT_TRUE(keyboard->Core().Sender().WaitIdle(5s));
+  ASSERT_TRUE(keyboard->Core().Sender().WaitIdle(30s));
   const LedFrameSender::Stats stats = keyboard->Core().Sender().GetStats();
   // The pushed frames and those the sender packed itself on the writer's
   // changes: every one was sent, replaced by a newer one or skipped as a repeat.
@@ -161,10 +162,10 @@ TEST_F(DeviceOnEmulator, MouseReadsInfoBlockAndKeyTableByCable) {
 
   const emu::MemoryImage image = emulator_.Memory(Model::kMouse);
   EXPECT_EQ(mouse->ReadDevice(), kResultOk);
-  EXPECT_EQ(mouse->Core().InfoBlock(), image.info);
+  EXPECT_EQ(mouse->Mouse().Info().bytes, image.info);
   const size_t size = 3u * image.info[5];
   EXPECT_EQ(mouse->GetCommandChannel().totalSize.load(), size);
-  EXPECT_EQ(mouse->Core().KeyTable(), std::vector<uint8_t>(image.keyTable.begin(), image.keyTable.begin() + size));
+  EXPECT_EQ(mouse->Mouse().KeyTable(), std::vector<uint8_t>(image.keyTable.begin(), image.keyTable.begin() + size));
   const emu::MemoryImage after = emulator_.Memory(Model::kMouse);
   EXPECT_EQ(after.beginCount, 1);
   EXPECT_EQ(after.endCount, 1);
@@ -192,7 +193,7 @@ TEST_F(DeviceOnEmulator, MouseMovesBetweenReceiverAndCable) {
   ASSERT_TRUE(emulator_.SetLinked(Product::kMouseReceiver, true));
   EXPECT_EQ(mouse->IsLinked(), 1);
   EXPECT_EQ(mouse->ReadDevice(), kResultOk);
-  EXPECT_EQ(mouse->Core().InfoBlock(), emulator_.Memory(Model::kMouse).info);
+  EXPECT_EQ(mouse->Mouse().Info().bytes, emulator_.Memory(Model::kMouse).info);
 
   // The cable arrives: the channel moves to it.
   ASSERT_TRUE(emulator_.Plug(Product::kMouse));
@@ -247,16 +248,25 @@ TEST_F(DeviceOnEmulator, AFailedOpenTellsWhy) {
   int error = -1;
   EXPECT_FALSE(mouse->Core().AttachCommand("", false, true, &error));
   EXPECT_FALSE(mouse->GetCommandChannel().IsConnected());
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-  // A node the user may not open (no udev rule): permission denied.
+  // A node the user may not open (no udev rule): permission denied. Root is
+  // not stopped by permissions: that part runs as an unprivileged user, who
+  // may walk the emulator's folders but not open the node.
   const std::string path = PathOf(0x221C, "&col04#");
   auto node = emulator_.NodeName(Product::kMouse, 1);
   ASSERT_TRUE(node.has_value());
   const std::string nodePath = (emulator_.DevRoot() / *node).string();
+  ASSERT_EQ(chmod(emulator_.Root().c_str(), 0755), 0);
   ASSERT_EQ(chmod(nodePath.c_str(), 0), 0);
-  EXPECT_FALSE(mouse->Core().AttachCommand(path, false, true, &error));
-  EXPECT_EQ(error, EACCES);
-  EXPECT_FALSE(mouse->GetCommandChannel().IsConnected());
+  const int code = test::RunUnprivileged([&]() -> int {
+    // The folders are open to this user: the refusal is the node's own.
+    if (::access(emulator_.DevRoot().c_str(), X_OK) != 0 || ::access(emulator_.SysfsRoot().c_str(), X_OK) != 0)
+      return 4;
+    int denied = -1;
+    if (mouse->Core().AttachCommand(path, false, true, &denied)) return 1;
+    if (mouse->GetCommandChannel().IsConnected()) return 2;
+    return denied == EACCES ? 0 : 3;
+  });
+  EXPECT_EQ(code, 0) << "1: opened, 2: connected, 3: another errno, 4: folders closed";
   ASSERT_EQ(chmod(nodePath.c_str(), 0600), 0);
   EXPECT_TRUE(mouse->Core().AttachCommand(path, false, true, &error));
   EXPECT_EQ(error, 0);

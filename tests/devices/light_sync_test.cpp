@@ -332,7 +332,7 @@ TEST_F(LightSyncThreadTest, DevicesTakingPartReceiveTheCommonEffect) {
   auto pad = MakeDevice(4, true, true);
   auto bystander = MakeDevice(4, true, false);
 
-  LightSyncThread sync({.clock = FastTick(), .setting = &setting, .idleSleep = std::chrono::milliseconds(5)});
+  LightSyncThread sync({.clock = FastTick(), .setting = &setting, .idleSleep = std::chrono::milliseconds(5), .joinTimeout = std::chrono::seconds(30)});
   sync.AddDevice(SyncClass::kMouse, mouse.get());
   sync.AddDevice(SyncClass::kMouse, mouse.get());  // a repeat is ignored
   sync.AddDevice(SyncClass::kKeyboard, keyboard.get());
@@ -369,7 +369,7 @@ TEST_F(LightSyncThreadTest, StopInterruptsTheIdleSleep) {
   SyncLightSetting setting;
   // Nothing takes part: the worker sleeps; a sleep that ignored the stop
   // would outlast the join time-out by far.
-  LightSyncThread sync({.clock = FastTick(), .setting = &setting, .idleSleep = std::chrono::hours(1)});
+  LightSyncThread sync({.clock = FastTick(), .setting = &setting, .idleSleep = std::chrono::hours(1), .joinTimeout = std::chrono::seconds(30)});
   sync.AddDevice(SyncClass::kHeadset, unplugged.get());
   ASSERT_TRUE(sync.Start());
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -81,6 +81,9 @@ std::string EventsJson(const std::vector<Ev>& events) {
   return out.str();
 }
 
+constexpr ChannelTimeouts kReplyTimeouts = {10000, 10000, 0};
+constexpr ChannelTimeouts kSilentTimeouts = {300, 300, 0};
+
 class MouseOnEmulator : public testing::Test {
  protected:
   void SetUp() override {
@@ -89,7 +92,9 @@ class MouseOnEmulator : public testing::Test {
     log_ = std::make_unique<test::FrameLog>(emulator_.Root() / "frames.jsonl");
     DeviceCoreOptions options;
     options.roots = {emulator_.SysfsRoot().string(), emulator_.DevRoot().string()};
-    options.timeouts = {300, 300, 0};
+    // Replies may take their time on a busy machine; the one case that
+    // expects no reply shortens the wait for itself.
+    options.timeouts = kReplyTimeouts;
     core_ = std::make_unique<DeviceCore>(options);
     ASSERT_TRUE(core_->ConfigureFromRow(kMouseRow));
     core_->SetProfileId("profile_a");
@@ -242,8 +247,10 @@ TEST_F(MouseOnEmulator, AFailingFrameEndsTheSequenceWithItsCode) {
   for (const Case& c : cases) {
     const int endsBefore = Memory().endCount;
     emulator_.InjectFault(Product::kMouse, {c.fault, c.failing});
+    core_->Channel().SetTimeouts(c.fault == emu::FaultKind::kNoReply ? kSilentTimeouts : kReplyTimeouts);
     log_->Mark();
     EXPECT_EQ(c.write(), c.result) << c.what << " frame " << c.failing;
+    core_->Channel().SetTimeouts(kReplyTimeouts);
     EXPECT_EQ(log_->Commands("mouse"), c.sent) << c.what << " frame " << c.failing;
     // No 0x02 after a failure (the 0x02 that failed itself was taken by the device).
     EXPECT_EQ(Memory().endCount, endsBefore + (c.sent.back() == 0x02 ? 1 : 0))
@@ -490,7 +497,7 @@ class CodeInbox {
   }
   std::optional<std::pair<uint16_t, bool>> Take() {
     std::unique_lock<std::mutex> hold(lock_);
-    if (!ready_.wait_for(hold, std::chrono::seconds(5), [&] { return !codes_.empty(); })) return std::nullopt;
+    if (!ready_.wait_for(hold, std::chrono::seconds(30), [&] { return !codes_.empty(); })) return std::nullopt;
     auto first = codes_.front();
     codes_.erase(codes_.begin());
     return first;

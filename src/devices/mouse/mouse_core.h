@@ -1,15 +1,16 @@
 #pragma once
-// MouseCore: the mouse's device work without a window. It translates between
-// the mouse profile and the mouse's memory (information block, key table,
-// on-board settings record, macro and shooting memory), runs every command
-// sequence on the device's command channel, and owns the two companion
-// listeners (cable and receiver). The page (CMorvanixMouseDevice) owns one
-// and calls it; tests call it directly.
+// MouseCore: the mouse's device work without a window, written on the
+// device session (device_session.h), which runs the link check, the
+// bracketed writes, the information block and key-table reads, the macro
+// image, the power poll and the companion listeners, and on the profile
+// binding (profile_binding.h): paths, reload, factory profile, name lists,
+// key list and light state. What is the mouse's own stays here: its on-board settings record (mouse_memory.h), its key-slot
+// map, its shooting tables, and what its companion codes mean. The page
+// (CMorvanixMouseDevice) owns one and calls it; tests call it directly.
 //
 // Threads: everything here belongs to the UI thread, except the listener
 // threads, which only hand companion codes to the callback given when a
-// companion is attached. Each command sequence holds the channel's
-// commandLock from its first command to its last.
+// companion is attached.
 //
 // Write sequences (settings, key table, macro and shooting images) stop at
 // the first command that fails and return its result; the sequence is then
@@ -24,8 +25,9 @@
 #include <vector>
 
 #include "devices/device_core.h"
-#include "devices/mouse/companion_listener.h"
+#include "devices/device_session.h"
 #include "devices/mouse/mouse_memory.h"
+#include "devices/profile_binding.h"
 #include "devices/shared/upload_images.h"
 #include "profiles/mouse_profile.h"
 
@@ -38,7 +40,7 @@ class MouseCore {
  public:
   // Called on a listener thread with each companion code and whether it came
   // from the cable's companion (true) or the receiver's.
-  using CodeSink = std::function<void(uint16_t code, bool cable)>;
+  using CodeSink = DeviceSession::CodeSink;
 
   explicit MouseCore(DeviceCore& core);
   // Stops both listeners.
@@ -47,21 +49,22 @@ class MouseCore {
   MouseCore& operator=(const MouseCore&) = delete;
 
   DeviceCore& Core() { return core_; }
+  DeviceSession& Session() { return session_; }
   CMouseProfiledata& Profile() { return profile_; }
 
   // ---- link
   // Through the receiver the mouse must answer the link query; by cable the
   // check always passes. False when the channel is not connected.
-  bool LinkCheck();
+  bool LinkCheck() { return session_.LinkCheck(); }
   // 1 when connected through the receiver and the mouse answers the link query.
-  int IsLinked();
+  int IsLinked() { return session_.IsLinked(); }
 
   // ---- connect-time read: 0x01, 0x03, 0x07, 0x02, then the slot map.
   // Not connected or the link check fails: 0 and nothing sent. A failure
   // keeps the previous block, table and map and returns its result.
   int ReadDevice();
-  const DeviceInfoBlock& Info() const { return info_; }
-  const std::vector<uint8_t>& KeyTable() const { return table_; }
+  MouseInfoBlock Info() const { return session_.Info(); }
+  const std::vector<uint8_t>& KeyTable() const { return session_.KeyTable(); }
   const KeySlotMap& SlotMap() const { return slots_; }
 
   // ---- the on-board state
@@ -79,29 +82,29 @@ class MouseCore {
   // the identifier is the device's, else the selected entry of the user
   // folder's "ProfileList.ini". Also the factory document and the light
   // configuration. Nothing is created on disk.
-  void SetProfilePaths();
+  void SetProfilePaths() { binding_.SetProfilePaths(); }
   // SetProfilePaths, load the document, then take over the key list, the
   // light state, the stage list and the system settings.
   void ReloadProfile();
   // The factory document becomes the current profile's (saved).
   void LoadFactoryProfile();
-  bool SaveProfile() { return profile_.Save(); }
+  bool SaveProfile() { return binding_.Save(); }
   // Macro names ("macro.config") and the effect-code list ("default_light.json").
-  void LoadNameLists();
+  void LoadNameLists() { binding_.LoadNameLists(); }
   // "LightInfo" into the device's light record (levels clamped to 0..4),
   // "LightList" into the light list, the custom effect's steps.
   void LoadLightState();
   // SetLightParams: the record also goes into the profile's "LightInfo".
-  void SetLightRecord(const LightRecord& record);
+  void SetLightRecord(const LightRecord& record) { binding_.SetLightRecord(record); }
 
-  const std::vector<std::wstring>& MacroNames() const { return macroNames_; }
-  const std::vector<uint8_t>& EffectCodes() const { return effectCodes_; }
-  const std::vector<LightEffectStep>& EffectSteps() const { return effectSteps_; }
-  std::filesystem::path UserFolder() const;
+  const std::vector<std::wstring>& MacroNames() const { return binding_.MacroNames(); }
+  const std::vector<uint8_t>& EffectCodes() const { return binding_.EffectCodes(); }
+  const std::vector<LightEffectStep>& EffectSteps() const { return binding_.EffectSteps(); }
+  std::filesystem::path UserFolder() const { return binding_.UserFolder(); }
 
   // ---- the lists the panels edit (setters also write the profile)
-  const std::vector<KeyListEntry>& GetKeyList() const { return keys_; }
-  void SetKeyList(const std::vector<KeyListEntry>& keys);
+  const std::vector<KeyListEntry>& GetKeyList() const { return binding_.GetKeyList(); }
+  void SetKeyList(const std::vector<KeyListEntry>& keys) { binding_.SetKeyList(keys); }
   // At most five stages; a longer list is cut.
   const std::vector<DpiStage>& GetStageList() const { return stages_; }
   void SetStageList(std::vector<DpiStage> stages);
@@ -122,7 +125,7 @@ class MouseCore {
   // it is read again first, and nothing is written when that read fails.
   // A page other than 0 is refused (-201) before anything is sent.
   int WriteKeyTable(int page, const std::vector<KeyListEntry>& keys);
-  int WriteProfileKeys(int page) { return WriteKeyTable(page, keys_); }
+  int WriteProfileKeys(int page) { return WriteKeyTable(page, binding_.GetKeyList()); }
   // 0 when written or nothing to write, -1 on any failure, n > 0 when n
   // events too many do not fit the macro memory (nothing written).
   int UploadMacros(const UsedMacroList& macros);
@@ -131,22 +134,24 @@ class MouseCore {
   int UploadShootTables();
   // Every key whose macro no longer exists gets its default item; true when
   // one did (the key list is then written into the profile).
-  bool RepairMacroKeys();
+  bool RepairMacroKeys() { return binding_.RepairMacroKeys(); }
   // 0x1A, 6 bytes: byte 3 is 1 through the receiver, 0 by cable. 1, or the
   // failing result (0 when suspended, not connected or not linked).
-  int PollPowerStatus(bool suspended);
-  const PowerReport& Power() const { return power_; }
+  int PollPowerStatus(bool suspended) { return session_.PollPower(suspended); }
+  const PowerReport& Power() const { return session_.Power(); }
 
   // ---- companion (UI thread)
   // Opens the companion collection of the cable (kind 2) or the receiver
   // (kind 6) and starts its listener, which hands codes to `sink`.
-  bool AttachCompanion(const std::string& path, bool receiver, CodeSink sink);
+  bool AttachCompanion(const std::string& path, bool receiver, CodeSink sink) {
+    return session_.AttachCompanion(path, receiver, std::move(sink));
+  }
   // Stops the listener and closes the collection of each companion whose
   // path is gone (of both when neither looks gone).
-  void DetachCompanion();
+  void DetachCompanion() { session_.DetachCompanion(); }
   // Stops both listeners (and closes their collections). True when both ended.
-  bool StopListeners();
-  bool IsListening(bool receiver) const;
+  bool StopListeners() { return session_.StopListeners(); }
+  bool IsListening(bool receiver) const { return session_.IsListening(receiver); }
   // Carries out a companion code and says what it was. Profile and stage
   // switches are ignored while the command channel is not connected; a
   // stage switch also becomes the profile's active stage (saved), so that
@@ -163,36 +168,20 @@ class MouseCore {
   static constexpr uint8_t kReactiveEffect = 6;
 
  private:
-  std::string CurrentPath() const;
-  // Link check, 0x01, link check, `write`, link check, 0x02; stops at the
-  // first failure and returns it (0 for a failed link check). Under commandLock.
-  int WriteBracketed(const std::function<int()>& write);
-  // Link check, then 0x03 into the kept information block; under commandLock.
-  int RefreshInfoLocked();
-  // Reads the key table (0x07) into table_ and rebuilds the map; under commandLock.
-  int ReadTableLocked();
-  int MacroCount() const;
-
+  // A new effect starts its preview from dark.
+  void ClearPreview();
   DeviceCore& core_;
   CMouseProfiledata profile_;
-  DeviceInfoBlock info_;
-  std::vector<uint8_t> table_;
-  std::string tablePath_;  // the collection the table was read from
+  ProfileBinding binding_{core_, profile_};
   KeySlotMap slots_;
   MouseSettingsBlock onboard_{};
   MouseSettingsBlock previousOnboard_{};
   int activeProfile_ = 0;
-  std::vector<KeyListEntry> keys_;
   std::vector<DpiStage> stages_;
   MouseSystemSettings system_;
-  std::vector<std::wstring> macroNames_;
-  std::vector<uint8_t> effectCodes_;
-  std::vector<LightEffectStep> effectSteps_;
-  PowerReport power_{};
   std::vector<PreviewLed> preview_;
   std::minstd_rand random_{0x221C};
-  std::unique_ptr<CompanionListener> cableListener_;
-  std::unique_ptr<CompanionListener> receiverListener_;
+  DeviceSession session_;  // last: its listeners stop before the rest goes
 };
 
 }  // namespace korvath

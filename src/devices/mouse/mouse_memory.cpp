@@ -4,7 +4,7 @@
 
 namespace korvath {
 
-int PositionToDpi(const DeviceInfoBlock& info, int position) {
+int PositionToDpi(const MouseInfoBlock& info, int position) {
   position = std::max(position, 0);
   const int lowest = info.LowestDpi();
   const int step = info.DpiStep();
@@ -13,7 +13,7 @@ int PositionToDpi(const DeviceInfoBlock& info, int position) {
   return lowest + position * step;
 }
 
-int DpiToPosition(const DeviceInfoBlock& info, int dpi) {
+int DpiToPosition(const MouseInfoBlock& info, int dpi) {
   const int lowest = info.LowestDpi();
   const int step = info.DpiStep();
   const int value = std::max(dpi, lowest);
@@ -44,20 +44,7 @@ const std::array<KeyItem, kMouseLogicalKeys>& MouseDefaultKeys() {
 
 KeySlotMap BuildKeySlotMap(const std::vector<uint8_t>& table, int slotCount) {
   KeySlotMap map;
-  // Every logical key, whatever the slot count: a key that a smaller table
-  // no longer has must not keep a slot from an earlier read.
-  map.fill(kNoSlot);
-  const int slots = std::min<int>(std::max(slotCount, 0), static_cast<int>(table.size() / 3));
-  for (int key = 0; key < kMouseLogicalKeys; ++key) {
-    const KeyItem& code = MouseDefaultKeys()[static_cast<size_t>(key)];
-    for (int slot = 0; slot < slots && slot < kNoSlot; ++slot) {
-      const uint8_t* bytes = &table[static_cast<size_t>(slot) * 3];
-      if (bytes[0] == code.type && bytes[1] == code.data1 && bytes[2] == code.data2) {
-        map[static_cast<size_t>(key)] = static_cast<uint8_t>(slot);
-        break;
-      }
-    }
-  }
+  FillKeySlotMap(map, MouseDefaultKeys(), table, slotCount);
   return map;
 }
 
@@ -71,10 +58,6 @@ StageRecord MakeStageRecord(const DpiStage& stage) {
           stage.red,
           stage.green,
           stage.blue};
-}
-
-uint8_t ClampLevel(int level) {
-  return static_cast<uint8_t>(std::clamp(level, 0, 4));
 }
 
 uint8_t EffectCodeFor(uint8_t mode, const std::vector<uint8_t>& effectCodes) {
@@ -130,11 +113,6 @@ LightRecord LightFromSettingsBlock(const MouseSettingsBlock& block, const LightR
   light.green = block[7];
   light.blue = block[8];
   return light;
-}
-
-uint16_t DecodeCompanionCode(const uint8_t* report, size_t length) {
-  if (!report || length < 3 || report[0] != 0x03) return 0;
-  return static_cast<uint16_t>(report[1] | report[2] << 8);
 }
 
 CompanionCode ClassifyCompanionCode(uint16_t code, bool cableListener) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "device_link/command_channel.h"
+#include "devices/shared/device_info.h"
+#include "devices/shared/key_slots.h"
 #include "profiles/basic_profile.h"
 #include "profiles/mouse_profile.h"
 
@@ -22,42 +24,45 @@ inline constexpr int kSplitScalePosition = 48;
 inline constexpr int kSplitScaleStep = 200;
 inline constexpr int kSplitScaleDpi = 5000;
 
-// The 34-byte block, kept whole; the fields the mouse uses, little-endian.
-struct DeviceInfoBlock {
-  std::array<uint8_t, kDeviceInfoSize> bytes{};
+// The 34-byte block as the mouse reads it: the shared fields (slot count,
+// macro memory) and the mouse's own, little-endian.
+struct MouseInfoBlock : DeviceInfoBlock {
+  static constexpr size_t kSensorOffset = 9;      // 16 bits
+  static constexpr size_t kDpiStepOffset = 11;
+  static constexpr size_t kHighestOffset = 12;    // 16 bits, a slider position
+  static constexpr size_t kLowestDpiOffset = 14;  // 16 bits
 
-  int KeySlotCount() const { return bytes[5]; }
-  // Macro memory in bytes: byte 6 in units of 128.
-  uint32_t MacroCapacity() const { return bytes[6] * 128u; }
-  uint16_t Sensor() const { return static_cast<uint16_t>(bytes[9] | bytes[10] << 8); }
-  int DpiStep() const { return bytes[11]; }
-  int HighestPosition() const { return bytes[12] | bytes[13] << 8; }
-  int LowestDpi() const { return bytes[14] | bytes[15] << 8; }
-  friend bool operator==(const DeviceInfoBlock&, const DeviceInfoBlock&) = default;
+  MouseInfoBlock() = default;
+  MouseInfoBlock(const DeviceInfoBlock& block) : DeviceInfoBlock(block) {}  // NOLINT: a view of the same bytes
+
+  uint16_t Sensor() const { return Word(kSensorOffset); }
+  int DpiStep() const { return bytes[kDpiStepOffset]; }
+  int HighestPosition() const { return Word(kHighestOffset); }
+  int LowestDpi() const { return Word(kLowestDpiOffset); }
+
+ private:
+  uint16_t Word(size_t offset) const { return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8); }
 };
 
 // Slider position to DPI. A DPI step of 0 (no block read yet, or a faulty
 // device) gives the lowest DPI for every position.
-int PositionToDpi(const DeviceInfoBlock& info, int position);
+int PositionToDpi(const MouseInfoBlock& info, int position);
 // A typed DPI to the nearest lower slider position, kept inside the slider's
 // range 0..highest position; never divides by a DPI step of 0.
-int DpiToPosition(const DeviceInfoBlock& info, int dpi);
+int DpiToPosition(const MouseInfoBlock& info, int dpi);
 // The highest DPI the slider reaches.
-inline int HighestDpi(const DeviceInfoBlock& info) {
+inline int HighestDpi(const MouseInfoBlock& info) {
   return PositionToDpi(info, info.HighestPosition());
 }
 
 // ---- keys
 
 inline constexpr int kMouseLogicalKeys = 11;
-inline constexpr uint8_t kNoSlot = 0xAA;
 // The factory code of each logical key, by which it is found in the table.
 const std::array<KeyItem, kMouseLogicalKeys>& MouseDefaultKeys();
 
-// Logical key -> key slot, kNoSlot when the key has no slot.
+// Logical key -> key slot, kNoSlot when the key has no slot (key_slots.h).
 using KeySlotMap = std::array<uint8_t, kMouseLogicalKeys>;
-// Every logical key starts without a slot; then each takes the lowest slot
-// of the first `slotCount` whose three bytes equal its factory code.
 KeySlotMap BuildKeySlotMap(const std::vector<uint8_t>& table, int slotCount);
 
 // ---- DPI stages and the settings record
@@ -74,9 +79,6 @@ inline constexpr uint16_t kProfileStride = 128;  // on-board profile p lives at 
 inline constexpr size_t kStagesOffset = 14;
 using MouseSettingsBlock = std::array<uint8_t, kSettingsReadSize>;
 
-// Brightness and speed levels run 0..4; values from files or devices outside
-// that are taken as the nearest level.
-uint8_t ClampLevel(int level);
 
 // What one settings record is made of.
 struct SettingsSource {
@@ -102,11 +104,7 @@ uint8_t EffectIndexOf(uint8_t code, const std::vector<uint8_t>& effectCodes);
 // the direction is not in the record and is taken from `previous`.
 LightRecord LightFromSettingsBlock(const MouseSettingsBlock& block, const LightRecord& previous);
 
-// ---- companion notifications
-
-// The code one companion input report carries: report ID 3, then the 16-bit
-// code, low byte first. 0 for anything else.
-uint16_t DecodeCompanionCode(const uint8_t* report, size_t length);
+// ---- companion notifications (the report itself: device_info.h)
 
 inline constexpr uint16_t kCodeSettingsChanged = 0x0401;
 inline constexpr uint16_t kCodeButtonPressed = 0x0403;
@@ -124,10 +122,5 @@ struct CompanionCode {
   int stage = 0;
 };
 CompanionCode ClassifyCompanionCode(uint16_t code, bool cableListener);
-
-// ---- the power report (command 0x1A)
-
-inline constexpr size_t kPowerReportSize = 6;
-using PowerReport = std::array<uint8_t, kPowerReportSize>;
 
 }  // namespace korvath

@@ -2,13 +2,17 @@
 
 namespace korvath {
 
+CMorvanixKeyboardDevice::CMorvanixKeyboardDevice() : CMorvanixKeyboardDevice(DeviceCoreOptions{}) {}
+
+CMorvanixKeyboardDevice::CMorvanixKeyboardDevice(const DeviceCoreOptions& options)
+    : CMorvanixUSBDevice(options), session_(Core(), "keyboard companion listener ended") {}
+
 int CMorvanixKeyboardDevice::IsLinked() {
-  return Core().IsReceiverMode() && GetCommandChannel().QueryLink() ? 1 : 0;
+  return session_.IsLinked();
 }
 
 int CMorvanixKeyboardDevice::ReadDevice() {
-  if (!GetCommandChannel().IsConnected()) return kResultNoReply;
-  return Core().ReadKeyTableSequence(true);
+  return session_.ReadKeyTables(true);
 }
 
 }  // namespace korvath

@@ -97,7 +97,7 @@ void CMorvanixMouseDevice::StyleControls() {
 }
 
 void CMorvanixMouseDevice::ApplySliderRanges() {
-  const DeviceInfoBlock& info = mouse_.Info();
+  const MouseInfoBlock info = mouse_.Info();
   for (int i = 0; i < kStageCount; ++i) {
     StageControls& c = Stage(i);
     if (c.slider) {

@@ -1,14 +1,13 @@
 #pragma once
 // CMorvanixMousePadDevice: the mouse pad's page and device object (kind 3,
-// cable only). For now it has the base behaviour.
+// cable only). For now it has the page base's behaviour.
 #include "devices/pages/device_page.h"
 
 namespace korvath {
 
 class CMorvanixMousePadDevice : public CMorvanixUSBDevice {
  public:
-  CMorvanixMousePadDevice() = default;
-  explicit CMorvanixMousePadDevice(const DeviceCoreOptions& options) : CMorvanixUSBDevice(options) {}
+  using CMorvanixUSBDevice::CMorvanixUSBDevice;
 };
 
 }  // namespace korvath

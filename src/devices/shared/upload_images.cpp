@@ -61,7 +61,7 @@ std::filesystem::path ShootFilePath(const std::filesystem::path& folder, int tab
   return folder / ("ShootData_" + std::to_string(table) + ".Shoot");
 }
 
-UsedMacroList UsedMacros(const std::vector<KeyListEntry>& keys, const KeySlotMap& slots, int macroCount) {
+UsedMacroList UsedMacros(const std::vector<KeyListEntry>& keys, std::span<const uint8_t> slots, int macroCount) {
   UsedMacroList used;
   for (size_t key = 0; key < slots.size() && key < keys.size(); ++key) {
     if (slots[key] == kNoSlot) continue;
@@ -73,7 +73,7 @@ UsedMacroList UsedMacros(const std::vector<KeyListEntry>& keys, const KeySlotMap
 }
 
 std::vector<uint8_t> KeyTableForWrite(std::vector<uint8_t> table, const std::vector<KeyListEntry>& keys,
-                                      const KeySlotMap& slots, int macroCount) {
+                                      std::span<const uint8_t> slots, int macroCount) {
   std::vector<int> used;
   for (size_t key = 0; key < slots.size() && key < keys.size(); ++key) {
     const size_t slot = slots[key];

@@ -13,7 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "devices/mouse/mouse_memory.h"
+#include <span>
+
+#include "devices/shared/key_slots.h"
 #include "macros/macro_store.h"
 #include "profiles/basic_profile.h"
 
@@ -38,14 +40,14 @@ std::filesystem::path ShootFilePath(const std::filesystem::path& folder, int tab
 using UsedMacroList = std::vector<int>;
 
 // The macros (below `macroCount`) that the keys with a slot refer to, walking
-// logical keys 0..10.
-UsedMacroList UsedMacros(const std::vector<KeyListEntry>& keys, const KeySlotMap& slots, int macroCount);
+// the logical keys in order (one slot-map entry each).
+UsedMacroList UsedMacros(const std::vector<KeyListEntry>& keys, std::span<const uint8_t> slots, int macroCount);
 
-// The key table a key write sends: `table` (as read from the mouse) with each
+// The key table a key write sends: `table` (as read from the device) with each
 // logical key that has a slot and a key-list entry put at its slot. A macro
 // assignment carries its position among the used macros; one whose macro the
 // store does not have goes as the key's default item.
 std::vector<uint8_t> KeyTableForWrite(std::vector<uint8_t> table, const std::vector<KeyListEntry>& keys,
-                                      const KeySlotMap& slots, int macroCount);
+                                      std::span<const uint8_t> slots, int macroCount);
 
 }  // namespace korvath

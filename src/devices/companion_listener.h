@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "common/bounded_worker.h"
+
 namespace korvath {
 
 class HidCollection;
@@ -24,7 +26,8 @@ class CompanionListener {
   static constexpr std::chrono::milliseconds kJoinTimeout{500};
 
   // `collection` must outlive the listener.
-  CompanionListener(HidCollection& collection, OnCode onCode, std::string exitTrace);
+  CompanionListener(HidCollection& collection, OnCode onCode, std::string exitTrace,
+                    std::chrono::milliseconds joinTimeout = kJoinTimeout);
   // Stops; waits without bound only when the bounded stop timed out.
   ~CompanionListener();
   CompanionListener(const CompanionListener&) = delete;
@@ -32,7 +35,7 @@ class CompanionListener {
 
   // Starts the thread; false when it already runs.
   bool Start();
-  // Signals the stop, closes the collection and waits up to kJoinTimeout.
+  // Signals the stop, closes the collection and waits up to the join time-out.
   // True when the thread has ended (or never ran).
   bool Stop();
   bool IsRunning() const;
@@ -43,11 +46,9 @@ class CompanionListener {
   HidCollection& collection_;
   const OnCode onCode_;
   const std::string exitTrace_;
-  mutable std::mutex lock_;
+  std::mutex pauseLock_;
   std::condition_variable_any pause_;
-  std::condition_variable finishedSignal_;
-  bool finished_ = true;
-  std::jthread worker_;
+  BoundedWorker worker_;  // last: stopped before the rest goes
 };
 
 }  // namespace korvath

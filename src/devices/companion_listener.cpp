@@ -1,8 +1,8 @@
-#include "devices/mouse/companion_listener.h"
+#include "devices/companion_listener.h"
 
 #include "common/trace.h"
 #include "device_link/hid_collection.h"
-#include "devices/mouse/mouse_memory.h"
+#include "devices/shared/device_info.h"
 
 namespace korvath {
 namespace {
@@ -16,42 +16,35 @@ constexpr auto kIdlePause = std::chrono::milliseconds(20);
 
 }  // namespace
 
-CompanionListener::CompanionListener(HidCollection& collection, OnCode onCode, std::string exitTrace)
-    : collection_(collection), onCode_(std::move(onCode)), exitTrace_(std::move(exitTrace)) {}
+CompanionListener::CompanionListener(HidCollection& collection, OnCode onCode, std::string exitTrace,
+                                     std::chrono::milliseconds joinTimeout)
+    : collection_(collection),
+      onCode_(std::move(onCode)),
+      exitTrace_(std::move(exitTrace)),
+      worker_(joinTimeout) {}
 
 CompanionListener::~CompanionListener() {
   Stop();
-  if (worker_.joinable()) worker_.join();
 }
 
 bool CompanionListener::Start() {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (worker_.joinable() && !finished_) return false;
-  if (worker_.joinable()) worker_.join();  // a run that has already ended
-  finished_ = false;
-  worker_ = std::jthread([this](std::stop_token stop) { Run(stop); });
-  return true;
+  return worker_.Start([this](std::stop_token stop) { Run(stop); });
 }
 
 bool CompanionListener::Stop() {
-  if (!worker_.joinable()) return true;
-  worker_.request_stop();
+  if (!worker_.HasThread()) return true;
+  worker_.RequestStop();
   collection_.CloseCollection();  // wakes a read in progress
-  {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (!finishedSignal_.wait_for(hold, kJoinTimeout, [this] { return finished_; })) {
-      Trace("device", "线程退出：：对象处于非激发状态，超时\n");
-      return false;
-    }
+  if (!worker_.Stop()) {
+    Trace("device", "线程退出：：对象处于非激发状态，超时\n");
+    return false;
   }
-  worker_.join();
   Trace("device", "线程退出：：对象处于激发状态\n");
   return true;
 }
 
 bool CompanionListener::IsRunning() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return worker_.joinable() && !finished_;
+  return worker_.IsRunning();
 }
 
 void CompanionListener::Run(std::stop_token stop) {
@@ -59,7 +52,7 @@ void CompanionListener::Run(std::stop_token stop) {
   while (!stop.stop_requested()) {
     size_t got = 0;
     if (!collection_.IsOpen() || collection_.ReadReport(report, sizeof report, kReadSliceMs, &got) != 1) {
-      std::unique_lock<std::mutex> hold(lock_);
+      std::unique_lock<std::mutex> hold(pauseLock_);
       pause_.wait_for(hold, stop, kIdlePause, [] { return false; });
       continue;
     }
@@ -67,9 +60,6 @@ void CompanionListener::Run(std::stop_token stop) {
       onCode_(code);
   }
   Trace("device", exitTrace_);
-  std::lock_guard<std::mutex> hold(lock_);
-  finished_ = true;
-  finishedSignal_.notify_all();
 }
 
 }  // namespace korvath
