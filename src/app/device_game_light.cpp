@@ -5,18 +5,8 @@
 namespace korvath {
 
 int DeviceGameLight::EffectCount() const {
-  switch (device_.GetKindCode()) {
-    case kKindMouse:
-    case kKindMouseReceiver:
-      return 10;
-    case kKindKeyboard:
-    case kKindKeyboardReceiver:
-      return 31;
-    default:
-      // The pad's and the headset's effect lists come with their lighting
-      // panels; until then the five engine effects.
-      return 5;
-  }
+  const KindTraits* traits = TraitsOfKind(device_.GetKindCode());
+  return traits ? traits->effectCount : 5;
 }
 
 void DeviceGameLight::ClearSyncFlag() { device_.SetSynchronised(false); }

@@ -4,14 +4,17 @@ namespace korvath {
 
 const std::array<KindTraits, kKindCount>& KindTraitsTable() {
   // Only the keyboard by cable takes 0x1C; the keyboard reached through its
-  // receiver is bound with the receiver's kind.
+  // receiver is bound with the receiver's kind. The pad's and the headset's
+  // effect lists come with their lighting panels; until then the five
+  // engine effects.
   static const std::array<KindTraits, kKindCount> rows = {{
-      {kKindKeyboard, DeviceFamily::kKeyboard, false, true, true, true, "MorvanixKeyboardDevice"},
-      {kKindMouse, DeviceFamily::kMouse, false, true, false, true, "MorvanixMouseDevice"},
-      {kKindMousePad, DeviceFamily::kMousePad, false, false, false, false, "MorvanixMousePadDevice"},
-      {kKindMouseReceiver, DeviceFamily::kMouse, true, true, false, true, "MorvanixMouseDevice"},
-      {kKindHeadset, DeviceFamily::kHeadset, false, false, false, false, "MorvanixHS6533Device"},
-      {kKindKeyboardReceiver, DeviceFamily::kKeyboard, true, true, false, true, "MorvanixKeyboardDevice"},
+      {kKindKeyboard, DeviceFamily::kKeyboard, false, true, true, true, 3, 31, "MorvanixKeyboardDevice"},
+      {kKindMouse, DeviceFamily::kMouse, false, true, false, true, 3, 10, "MorvanixMouseDevice"},
+      {kKindMousePad, DeviceFamily::kMousePad, false, false, false, false, -1, 5, "MorvanixMousePadDevice"},
+      {kKindMouseReceiver, DeviceFamily::kMouse, true, true, false, true, -1, 10, "MorvanixMouseDevice"},
+      {kKindHeadset, DeviceFamily::kHeadset, false, false, false, false, -1, 5, "MorvanixHS6533Device"},
+      {kKindKeyboardReceiver, DeviceFamily::kKeyboard, true, true, false, true, -1, 31,
+       "MorvanixKeyboardDevice"},
   }};
   return rows;
 }
@@ -84,8 +87,7 @@ int FindDeviceTypeRow(uint32_t vendor, uint32_t product, uint32_t kind, uint32_t
   const auto& rows = DeviceTypeTable();
   for (int i = 0; i < kDeviceTypeRowCount; ++i) {
     const DeviceTypeEntry& r = rows[i];
-    if (r.vendorId == vendor && r.productId == product && r.kindCode == kind && r.subCode == sub)
-      return i;
+    if (r.vendorId == vendor && r.productId == product && r.kindCode == kind && r.subCode == sub) return i;
   }
   return -1;
 }
@@ -94,8 +96,7 @@ int FindInterfaceRow(uint16_t vendor, uint16_t product, uint16_t kind, uint16_t 
   const auto& rows = InterfaceTable();
   for (int i = 0; i < kInterfaceRowCount; ++i) {
     const InterfaceEntry& r = rows[i];
-    if (r.vendorId == vendor && r.productId == product && r.kindCode == kind && r.role == role)
-      return i;
+    if (r.vendorId == vendor && r.productId == product && r.kindCode == kind && r.role == role) return i;
   }
   return -1;
 }

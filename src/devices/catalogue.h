@@ -31,6 +31,8 @@ struct KindTraits {
   bool switchesLink;            // has a cable and a receiver form; the strip moves it between them
   bool takesPcLightingCommand;  // gets 0x1C when PC lighting starts (by cable)
   bool reportsPresence;         // its strip entry reports presence to the main window
+  int8_t modeFourPage;          // function mode 4: this page of "device_function_switch" (-1: key-function page 2)
+  uint8_t effectCount;          // lighting effects a game effect may pick from
   const char* elementName;      // the layout element name of its device class
 };
 constexpr int kKindCount = 6;

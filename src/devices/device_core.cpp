@@ -18,9 +18,11 @@ FunctionModePages PagesForFunctionMode(int mode, uint32_t kindCode) {
     case 3:
     case 8:
       return {1, -1};
-    case 4:
-      if (kindCode == kKindKeyboard || kindCode == kKindMouse) return {3, -1};
+    case 4: {
+      const KindTraits* traits = TraitsOfKind(kindCode);
+      if (traits && traits->modeFourPage >= 0) return {traits->modeFourPage, -1};
       return {0, 2};
+    }
     case 7:
       return {0, 2};
     case 5:

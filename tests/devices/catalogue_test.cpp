@@ -91,5 +91,61 @@ TEST(Catalogue, LayoutRowsFollowTypeRows) {
   EXPECT_EQ(UpdateCatalogue()[3].baseVersion, "V0.1.0.0");
 }
 
+// Every kind the catalogue's rows use has one traits row, and the traits
+// agree with the rows: a receiver pairs with a cable form of its family, a
+// device-type row's kind is a cable kind of that row's family.
+TEST(Catalogue, EveryKindHasOneTraitsRowThatAgreesWithTheRows) {
+  for (const InterfaceEntry& row : InterfaceTable()) {
+    const KindTraits* traits = TraitsOfKind(row.kindCode);
+    ASSERT_NE(traits, nullptr) << "kind " << row.kindCode;
+    EXPECT_EQ(traits->kindCode, row.kindCode);
+    if (!traits->viaReceiver || !row.hasPartner) continue;
+    const KindTraits* partner = TraitsOfKind(InterfaceTable()[row.partnerRow].kindCode);
+    ASSERT_NE(partner, nullptr) << "partner of kind " << row.kindCode;
+    EXPECT_FALSE(partner->viaReceiver) << "kind " << row.kindCode;
+    EXPECT_EQ(partner->family, traits->family) << "kind " << row.kindCode;
+    EXPECT_STREQ(partner->elementName, traits->elementName) << "kind " << row.kindCode;
+  }
+  const DeviceFamily families[] = {DeviceFamily::kMouse, DeviceFamily::kKeyboard, DeviceFamily::kMousePad,
+                                   DeviceFamily::kHeadset};
+  for (int row = 0; row < kDeviceTypeRowCount; ++row) {
+    const KindTraits* traits = TraitsOfKind(DeviceTypeTable()[row].kindCode);
+    ASSERT_NE(traits, nullptr) << "type row " << row;
+    EXPECT_FALSE(traits->viaReceiver) << "type row " << row;
+    EXPECT_EQ(traits->family, families[row]) << "type row " << row;
+  }
+  for (const KindTraits& a : KindTraitsTable()) {
+    for (const KindTraits& b : KindTraitsTable()) {
+      if (&a != &b) {
+        EXPECT_NE(a.kindCode, b.kindCode) << "kind " << a.kindCode << " twice";
+      }
+    }
+  }
+  EXPECT_EQ(TraitsOfKind(0), nullptr);
+  EXPECT_EQ(TraitsOfKind(8), nullptr);
+  EXPECT_EQ(FamilyOfKind(8, DeviceFamily::kHeadset), DeviceFamily::kHeadset);
+}
+
+// What the program does by kind: only the keyboard by cable takes 0x1C; the
+// mouse and keyboard (either form) switch links and report presence.
+TEST(Catalogue, KindTraitsTable) {
+  const struct {
+    uint16_t kind;
+    bool receiver, switches, pcLighting, presence;
+  } cases[] = {
+      {kKindKeyboard, false, true, true, true},        {kKindMouse, false, true, false, true},
+      {kKindMousePad, false, false, false, false},     {kKindMouseReceiver, true, true, false, true},
+      {kKindHeadset, false, false, false, false},      {kKindKeyboardReceiver, true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    const KindTraits* traits = TraitsOfKind(c.kind);
+    ASSERT_NE(traits, nullptr) << c.kind;
+    EXPECT_EQ(traits->viaReceiver, c.receiver) << c.kind;
+    EXPECT_EQ(traits->switchesLink, c.switches) << c.kind;
+    EXPECT_EQ(traits->takesPcLightingCommand, c.pcLighting) << c.kind;
+    EXPECT_EQ(traits->reportsPresence, c.presence) << c.kind;
+  }
+}
+
 }  // namespace
 }  // namespace korvath

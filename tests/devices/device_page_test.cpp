@@ -55,6 +55,13 @@ TEST(DevicePage, TheLayoutRootNamesTheDeviceClass) {
     EXPECT_NE(made, nullptr) << name;
   }
   EXPECT_EQ(CreateDeviceObject("MorvanixMouse"), nullptr);
+  // The catalogue names each kind's class by its element name; the factory makes it.
+  for (const KindTraits& kind : KindTraitsTable()) {
+    PagePtr made(CreateDeviceObject(kind.elementName));
+    ASSERT_NE(made, nullptr) << kind.elementName;
+    const bool mouse = dynamic_cast<CMorvanixMouseDevice*>(made.get()) != nullptr;
+    EXPECT_EQ(mouse, kind.family == DeviceFamily::kMouse) << kind.elementName;
+  }
 }
 
 TEST(DevicePage, BindsKeyAndLightButtonsByNameAndNumber) {

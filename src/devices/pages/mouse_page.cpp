@@ -250,7 +250,8 @@ void CMorvanixMouseDevice::SetSelectedKeyEntry(const KeyListEntry& entry) {
 // ---- companion and threads
 
 bool CMorvanixMouseDevice::AttachCompanion(const InterfaceEntry& entry, int* error) {
-  const bool receiver = entry.kindCode == kKindMouseReceiver;
+  const KindTraits* traits = TraitsOfKind(entry.kindCode);
+  const bool receiver = traits && traits->viaReceiver;
   // The listener runs on its own thread: its codes come to the UI thread
   // queued on this page, and are dropped if the page is gone by then.
   const bool opened = mouse_.AttachCompanion(entry.devicePath, receiver, [this](uint16_t code, bool cable) {
