@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path folder = fuzz::FreshFolder("skin");
   fuzz::WriteBytes(folder / "layout.xml", data, size);
   CResourceManager::GetInstance().SetSkinPath(QString::fromStdString(folder.string()));
-  CPaintManagerUI manager;
+  CPaintManagerUI manager(nullptr);
   CDialogBuilder builder;
   CControlUI* root = builder.Create("layout.xml", nullptr, &manager);
   delete root;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -491,6 +492,34 @@ TEST(UserFiles, KillLoopLeavesParsableFilesAndNoTemporariesAfterTheNextStart) {
   }
   EXPECT_TRUE(BadCopies(f.user).empty()) << "a killed save never makes a file unusable";
   RecordProperty("rounds_with_temporary_left", killedWithTemporary);
+}
+
+// Saves run on whatever thread the caller uses: notices from several threads
+// while the sink is replaced are each delivered once, to one sink.
+TEST(UserFiles, NoticesFromSeveralThreadsAreEachToldOnce) {
+  std::atomic<int> told{0};
+  FileNoticeSink counting = [&](const FileNotice&) { ++told; };
+  SetFileNoticeSink(counting);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 200; ++i) {
+        const FileNotice notice{"/nowhere/" + std::to_string(t) + "-" + std::to_string(i % 50) + ".Json",
+                                FileProblem::kDiskFull, {}, ENOSPC};
+        ReportFileNotice(notice);
+        if (i % 7 == 0) NoteFileWritten("/nowhere/other.Json");
+      }
+    });
+  std::thread swapper([&] {
+    for (int i = 0; i < 100; ++i) SetFileNoticeSink(counting);
+  });
+  for (std::thread& thread : threads) thread.join();
+  swapper.join();
+  SetFileNoticeSink({});
+  // Each swap forgets what was told, so a file may be told again after one;
+  // without swaps it is 4 x 50. Never more than one per report.
+  EXPECT_GE(told.load(), 4 * 50);
+  EXPECT_LE(told.load(), 4 * 200);
 }
 
 TEST(UserFiles, ValueCountIsAnUpperBoundAndRefusesFloods) {
