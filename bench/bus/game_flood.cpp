@@ -3,11 +3,13 @@
 // A second thread, on a connection of its own, makes `calls` GameStart calls
 // one after the other and waits for each answer, as a game would. Prints the
 // UI thread's longest stall (the longest gap of a 1 ms probe timer while the
-// flood runs), the flood's total time, and the round trip of the calls
+// flood runs, over the whole flood and after the first call was answered: the
+// first call applies the effect, a profile save and a settings write to the
+// mouse), the flood's total time, and the round trip of the calls
 // (min / median / max), for two floods:
 //   same effect: GameStart(1, 5) every time (the effect already shows: coalesced)
 //   alternating: GameStart(1, 5), GameStart(1, 6), ... (every call changes what shows)
-//   korvath_bench_game_flood [calls]     (default 3000)
+//   korvath_bench_game_flood [calls] [alternating calls]     (default 3000 and 300)
 // Needs a session bus (run it in dbus-run-session) and KORVATH_DATA_DIR
 // pointing at a folder with skin/ and DefaultData/ (the build's bin/ folder is one).
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "app/main_wnd.h"
+#include "devices/device_base.h"
 #include "emulator/emulator.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
@@ -35,7 +38,8 @@ namespace {
 
 struct Flood {
   double totalMs = 0;
-  double longestStallMs = 0;
+  double longestStallMs = 0;       // over the whole flood
+  double longestStallAfterMs = 0;  // after the first call (which applies the effect) was answered
   std::vector<double> roundTripsMs;
   int errors = 0;
 };
@@ -45,6 +49,7 @@ struct Flood {
 Flood RunFlood(const QString& service, int calls, bool alternate) {
   Flood flood;
   std::atomic<bool> done{false};
+  std::atomic<bool> firstAnswered{false};
   std::thread caller([&] {
     const QString name = QStringLiteral("flood-caller-") + (alternate ? "a" : "s");
     {
@@ -60,6 +65,7 @@ Flood RunFlood(const QString& service, int calls, bool alternate) {
         const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
         flood.roundTripsMs.push_back(static_cast<double>(one.nsecsElapsed()) / 1e6);
         if (reply.type() != QDBusMessage::ReplyMessage) ++flood.errors;
+        if (i == 0) firstAnswered = true;
       }
       flood.totalMs = static_cast<double>(total.nsecsElapsed()) / 1e6;
     }
@@ -67,12 +73,16 @@ Flood RunFlood(const QString& service, int calls, bool alternate) {
     done = true;
   });
   qint64 longestGapNs = 0;
+  qint64 longestGapAfterNs = 0;
+  bool counting = false;  // the first call's answer was seen before this gap began
   QElapsedTimer gap;
   gap.start();
   QTimer probe;
   probe.setTimerType(Qt::PreciseTimer);
   QObject::connect(&probe, &QTimer::timeout, [&] {
     longestGapNs = std::max(longestGapNs, gap.nsecsElapsed());
+    if (counting) longestGapAfterNs = std::max(longestGapAfterNs, gap.nsecsElapsed());
+    counting = firstAnswered;
     gap.restart();
   });
   probe.start(1);
@@ -81,6 +91,7 @@ Flood RunFlood(const QString& service, int calls, bool alternate) {
   caller.join();
   // The probe fires every millisecond: a gap beyond that is the stall.
   flood.longestStallMs = std::max(0.0, static_cast<double>(longestGapNs) / 1e6 - 1.0);
+  flood.longestStallAfterMs = std::max(0.0, static_cast<double>(longestGapAfterNs) / 1e6 - 1.0);
   return flood;
 }
 
@@ -98,6 +109,7 @@ void Print(const char* what, Flood flood) {
 
 int main(int argc, char** argv) {
   const int calls = argc > 1 ? std::atoi(argv[1]) : 3000;
+  const int alternatingCalls = argc > 2 ? std::atoi(argv[2]) : 300;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
 
@@ -141,7 +153,7 @@ int main(int argc, char** argv) {
   UiDriver::ProcessEvents(500);
 
   Print("same effect", RunFlood(names.service, calls, false));
-  Print("alternating", RunFlood(names.service, calls, true));
+  Print("alternating", RunFlood(names.service, alternatingCalls, true));
   window.reset();
   emulator.Stop();
   return 0;
