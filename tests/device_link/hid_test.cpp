@@ -354,22 +354,27 @@ TEST(OpenCollection, ReportsMissingPermissionOnceInTheTrace) {
   std::filesystem::remove(node);
   { std::FILE* f = std::fopen(node.c_str(), "w"); std::fclose(f); }
   ::chmod(node.c_str(), 0);
-  const int code = test::RunUnprivileged([&]() -> int {
-    std::vector<std::string> lines;
+  std::vector<std::string> lines;
+  {
+    test::AsUnprivilegedUser nobody;  // root is not stopped by permissions
+    ASSERT_TRUE(nobody.Ok());
     SetTraceSink([&](std::string_view, std::string_view line) { lines.emplace_back(line); });
     hid::Enumerator e(tree.roots());
     std::vector<std::string> paths;
-    if (!e.Enumerate(&paths) || paths.size() != 1) return 1;
+    const bool listed = e.Enumerate(&paths);
     HidCollection c(tree.roots());
-    if (c.OpenCollection(paths[0], true, true, true, false)) return 2;
-    if (c.OpenCollection(paths[0], true, true, true, false)) return 3;
+    const bool first = listed && paths.size() == 1 && c.OpenCollection(paths[0], true, true, true, false);
+    const bool second = listed && paths.size() == 1 && c.OpenCollection(paths[0], true, true, true, false);
     SetTraceSink(nullptr);
-    if (!hid::PermissionProblemSeen()) return 4;
-    int mentions = 0;
-    for (const auto& l : lines) mentions += l.find("no permission") != std::string::npos;
-    return mentions == 1 ? 0 : 5;
-  });
-  EXPECT_EQ(code, 0);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+  }
+  EXPECT_TRUE(hid::PermissionProblemSeen());
+  int mentions = 0;
+  for (const auto& l : lines) mentions += l.find("no permission") != std::string::npos;
+  EXPECT_EQ(mentions, 1);
 }
 
 }  // namespace

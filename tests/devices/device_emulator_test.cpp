@@ -257,16 +257,16 @@ TEST_F(DeviceOnEmulator, AFailedOpenTellsWhy) {
   const std::string nodePath = (emulator_.DevRoot() / *node).string();
   ASSERT_EQ(chmod(emulator_.Root().c_str(), 0755), 0);
   ASSERT_EQ(chmod(nodePath.c_str(), 0), 0);
-  const int code = test::RunUnprivileged([&]() -> int {
+  {
+    test::AsUnprivilegedUser nobody;
+    ASSERT_TRUE(nobody.Ok());
     // The folders are open to this user: the refusal is the node's own.
-    if (::access(emulator_.DevRoot().c_str(), X_OK) != 0 || ::access(emulator_.SysfsRoot().c_str(), X_OK) != 0)
-      return 4;
-    int denied = -1;
-    if (mouse->Core().AttachCommand(path, false, true, &denied)) return 1;
-    if (mouse->GetCommandChannel().IsConnected()) return 2;
-    return denied == EACCES ? 0 : 3;
-  });
-  EXPECT_EQ(code, 0) << "1: opened, 2: connected, 3: another errno, 4: folders closed";
+    ASSERT_EQ(::access(emulator_.DevRoot().c_str(), X_OK), 0);
+    ASSERT_EQ(::access(emulator_.SysfsRoot().c_str(), X_OK), 0);
+    EXPECT_FALSE(mouse->Core().AttachCommand(path, false, true, &error));
+  }
+  EXPECT_EQ(error, EACCES);
+  EXPECT_FALSE(mouse->GetCommandChannel().IsConnected());
   ASSERT_EQ(chmod(nodePath.c_str(), 0600), 0);
   EXPECT_TRUE(mouse->Core().AttachCommand(path, false, true, &error));
   EXPECT_EQ(error, 0);

@@ -1,29 +1,37 @@
 #pragma once
-// Runs a test body as an unprivileged user (nobody, 65534) when the tests run
-// as root, so that file permissions apply and permission tests run in CI at
-// all. The body runs in a forked child and hands back its result as the
-// exit code: keep it to plain system calls and the objects it was given.
+// Runs a stretch of a test as an unprivileged user (nobody, 65534) when the
+// tests run as root, so that file permissions apply and permission tests run
+// in CI at all. Only the effective user and group change (for every thread
+// of the process, as setxid does); the saved ones stay root, so the scope
+// ends by switching back. No fork: a child of a threaded test process may
+// hang on a lock another thread held at the fork.
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace korvath::test {
 
 inline constexpr uid_t kNobody = 65534;
 
-// The body's exit code; 99 when the user could not be changed, 98 when the
-// child did not exit normally.
-template <typename Body>
-int RunUnprivileged(Body body) {
-  if (::geteuid() != 0) return body();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
-    ::_exit(body());
+class AsUnprivilegedUser {
+ public:
+  AsUnprivilegedUser() {
+    if (::geteuid() != 0) return;
+    switched_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
-}
+  ~AsUnprivilegedUser() {
+    if (!switched_) return;
+    [[maybe_unused]] const int user = ::seteuid(0);
+    [[maybe_unused]] const int group = ::setegid(0);
+  }
+  AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
+  AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
+
+  // False when the tests run as root and the switch failed: permissions
+  // would not apply, so the test must not judge by them.
+  bool Ok() const { return switched_ || ::geteuid() != 0; }
+
+ private:
+  bool switched_ = false;
+};
 
 }  // namespace korvath::test
