@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/main_wnd.h"
-#include "devices/device_base.h"
+#include "devices/pages/device_page.h"
 #include "emulator/emulator.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
