@@ -82,7 +82,7 @@ QStringList SingleInstance::CandidateFolders() const {
   } else {
     // Without a runtime folder the temp folder is shared by every user: a
     // folder of our own in it, so that another user's lock never stops us.
-    const QString own = PrivateRuntimeFolder(QDir::tempPath(), ::getuid());
+    const QString own = PrivateRuntimeFolder(QDir::tempPath(), ::geteuid());
     if (!own.isEmpty()) folders << own;
   }
   folders << QString::fromStdString(UserConfigDir().string());

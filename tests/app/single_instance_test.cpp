@@ -12,7 +12,6 @@
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/scratch.h"
@@ -215,25 +214,31 @@ TEST(SingleInstanceFolders, TwoUsersWithoutARuntimeFolderEachRunOne) {
   SingleInstance mine;
   ASSERT_TRUE(mine.TryAcquire());
 
-  // The other user, in a child process with the user's own environment.
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_DATA_HOME");
+  // The other user, with the user's own environment. Only the effective user
+  // changes, in this process: a forked child of a threaded test process may
+  // hang on a lock another thread held at the fork.
+  test::ScopedEnv userHome("HOME", home.string());
+  test::ScopedEnv userConfig("XDG_CONFIG_HOME", std::nullopt);
+  test::ScopedEnv userData("XDG_DATA_HOME", std::nullopt);
+  ASSERT_EQ(setegid(gid), 0);
+  ASSERT_EQ(seteuid(uid), 0);
+  bool theirsAcquired = false;
+  bool theirSecondAcquired = true;
+  QString theirFolder;
+  {
     SingleInstance theirs;
-    if (!theirs.TryAcquire()) _exit(1);
-    if (theirs.Folder() == mine.Folder()) _exit(2);
+    theirsAcquired = theirs.TryAcquire();
+    theirFolder = theirs.Folder();
     SingleInstance theirSecond;
-    _exit(theirSecond.TryAcquire() ? 4 : 0);  // their own second start is still refused
+    theirSecondAcquired = theirSecond.TryAcquire();
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: refused by another user's lock, 2: shared folder, 3: no setuid, "
-                                       "4: two instances of one user";
+  const bool back = seteuid(0) == 0 && setegid(0) == 0;
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(theirsAcquired) << "another user's lock stopped this user's program";
+  EXPECT_NE(theirFolder, mine.Folder()) << "two users share one lock folder";
+  EXPECT_FALSE(theirSecondAcquired) << "two instances of one user";
+  std::error_code ec;
+  std::filesystem::remove_all(tmp / ("korvath-q7-" + std::to_string(uid)), ec);
 }
 
 TEST(SingleInstance, OnlyOneHolderAndMessagesReachTheListener) {
