@@ -95,14 +95,34 @@ Flood RunFlood(const QString& service, int calls, bool alternate) {
   return flood;
 }
 
+// The longest stall of the same probe while no call comes, over `ms`: the
+// floor that the machine's load and the window's own timers set.
+double IdleStallMs(int ms) {
+  qint64 longestGapNs = 0;
+  QElapsedTimer gap;
+  gap.start();
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    longestGapNs = std::max(longestGapNs, gap.nsecsElapsed());
+    gap.restart();
+  });
+  probe.start(1);
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) UiDriver::ProcessEvents(5);
+  probe.stop();
+  return std::max(0.0, static_cast<double>(longestGapNs) / 1e6 - 1.0);
+}
+
 void Print(const char* what, Flood flood) {
   std::sort(flood.roundTripsMs.begin(), flood.roundTripsMs.end());
   const auto& r = flood.roundTripsMs;
   std::printf(
-      "%-12s %zu calls in %.0f ms (%d errors); UI thread longest stall %.2f ms; round trip "
-      "min %.3f / median %.3f / max %.3f ms\n",
-      what, r.size(), flood.totalMs, flood.errors, flood.longestStallMs, r.empty() ? 0.0 : r.front(),
-      r.empty() ? 0.0 : r[r.size() / 2], r.empty() ? 0.0 : r.back());
+      "%-12s %zu calls in %.0f ms (%d errors); UI thread longest stall %.2f ms (%.2f ms after the first call "
+      "was answered); round trip min %.3f / median %.3f / max %.3f ms\n",
+      what, r.size(), flood.totalMs, flood.errors, flood.longestStallMs, flood.longestStallAfterMs,
+      r.empty() ? 0.0 : r.front(), r.empty() ? 0.0 : r[r.size() / 2], r.empty() ? 0.0 : r.back());
 }
 
 }  // namespace
@@ -152,6 +172,8 @@ int main(int argc, char** argv) {
   }
   UiDriver::ProcessEvents(500);
 
+  std::printf("%-12s UI thread longest stall %.2f ms over 2 s without calls\n", "no calls",
+              IdleStallMs(2000));
   Print("same effect", RunFlood(names.service, calls, false));
   Print("alternating", RunFlood(names.service, alternatingCalls, true));
   window.reset();
