@@ -251,7 +251,7 @@ void DeviceStrip::DeviceRemoved(int index) {
   const InterfaceEntry entry = entryOf_(index);
   TraceStrip(RemovalTrace(entry.kindCode));
   if (entry.role != kRoleCommand) {
-    if (CMorvanixUSBDevice* device = DeviceBoundTo(BoundRowFor(index, entry))) device->DetachCompanion();
+    if (CMorvanixUSBDevice* device = DeviceBoundTo(BoundRowFor(index, entry))) device->DetachCompanion(entry);
     return;
   }
   if (entry.hasPartner && entryOf_(entry.partnerRow).bound) {
@@ -277,6 +277,11 @@ void DeviceStrip::SwitchLink(int index, const InterfaceEntry& entry) {
   CommandChannel& channel = device->GetCommandChannel();
   const bool toReceiver = channel.wireless.load() == 0;
   const InterfaceEntry target = entryOf_(toReceiver ? receiverRow : cableRow);
+  if (!target.bound || target.devicePath.empty()) {
+    // The other way went in the meantime: its own removal detaches the device.
+    TraceStrip(std::string("no ") + (toReceiver ? "receiver" : "cable") + " to switch to");
+    return;
+  }
   int error = 0;
   if (!device->Core().SwitchCommand(target.devicePath, toReceiver, &error)) {
     TraceStrip("cannot switch to " + target.devicePath + " (errno " + std::to_string(error) + ")");

@@ -1,10 +1,8 @@
 #include "devices/device_session.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "common/trace.h"
-#include "device_link/hid/hid.h"
 #include "macros/macro_store.h"
 #include "profiles/json_store.h"
 
@@ -196,20 +194,14 @@ bool DeviceSession::AttachCompanion(const std::string& path, bool receiver, Code
   return listener->Start();
 }
 
-void DeviceSession::DetachCompanion() {
-  auto gone = [](const HidCollection& c) { return c.IsOpen() && !hid::PathPresent(c.roots(), c.path()); };
-  bool cableGone = gone(companion_.cable);
-  bool receiverGone = gone(companion_.receiver);
-  if (!cableGone && !receiverGone) cableGone = receiverGone = true;
-  for (auto [is, listener, collection] :
-       {std::tuple{cableGone, &cableListener_, &companion_.cable},
-        std::tuple{receiverGone, &receiverListener_, &companion_.receiver}}) {
-    if (!is) continue;
-    if (*listener) (*listener)->Stop();
-    std::lock_guard<std::recursive_mutex> io(companion_.ioLock);
-    collection->CloseCollection();
-  }
+void DeviceSession::DetachCompanion(bool receiver) {
+  // Which companion went is told by its row, never guessed from which paths
+  // are still there: after a fast replug a closed collection and a present
+  // path look alike, and the guess closed the companion still in use.
+  std::unique_ptr<CompanionListener>& listener = receiver ? receiverListener_ : cableListener_;
+  if (listener) listener->Stop();
   std::lock_guard<std::recursive_mutex> io(companion_.ioLock);
+  (receiver ? companion_.receiver : companion_.cable).CloseCollection();
   companion_.connected = companion_.cable.IsOpen() || companion_.receiver.IsOpen() ? 1 : 0;
 }
 

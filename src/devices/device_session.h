@@ -100,9 +100,9 @@ class DeviceSession {
   // Opens the companion collection of the cable or the receiver read-only and
   // starts its listener.
   bool AttachCompanion(const std::string& path, bool receiver, CodeSink sink);
-  // Stops the listener and closes the collection of each companion whose
-  // path is gone (of both when neither looks gone).
-  void DetachCompanion();
+  // Stops the listener of the receiver's or the cable's companion and closes
+  // its collection; the other one goes on.
+  void DetachCompanion(bool receiver);
   // Stops both listeners and closes their collections. True when both ended.
   bool StopListeners();
   bool IsListening(bool receiver) const;

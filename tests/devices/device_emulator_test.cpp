@@ -238,7 +238,7 @@ TEST_F(DeviceOnEmulator, PadKeepsItsConstructionModeAndCompanionOpens) {
 
   EXPECT_TRUE(pad->AttachCompanion(Row(9, PathOf(0x1004, "&col03#"))));
   EXPECT_TRUE(pad->Core().IsCompanionOpen());
-  pad->DetachCompanion();
+  pad->DetachCompanion(Row(9, PathOf(0x1004, "&col03#")));
   EXPECT_FALSE(pad->Core().IsCompanionOpen());
 }
 

@@ -540,7 +540,7 @@ TEST_F(MouseOnEmulator, ListenersHearTheMouseAndStopPromptly) {
   EXPECT_EQ(*got, (std::pair<uint16_t, bool>{0x0401, false}));
   // The cable's companion goes away: only its listener stops.
   ASSERT_TRUE(emulator_.Unplug(Product::kMouse));
-  mouse_->DetachCompanion();
+  mouse_->DetachCompanion(false);
   EXPECT_FALSE(mouse_->IsListening(false));
   EXPECT_TRUE(mouse_->IsListening(true));
   EXPECT_TRUE(mouse_->StopListeners());

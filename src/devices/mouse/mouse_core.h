@@ -148,7 +148,7 @@ class MouseCore {
   }
   // Stops the listener and closes the collection of each companion whose
   // path is gone (of both when neither looks gone).
-  void DetachCompanion() { session_.DetachCompanion(); }
+  void DetachCompanion(bool receiver) { session_.DetachCompanion(receiver); }
   // Stops both listeners (and closes their collections). True when both ended.
   bool StopListeners() { return session_.StopListeners(); }
   bool IsListening(bool receiver) const { return session_.IsListening(receiver); }

@@ -84,7 +84,7 @@ bool CMorvanixUSBDevice::AttachCompanion(const InterfaceEntry& entry, int* error
   return core_.AttachCompanion(entry.devicePath, error);
 }
 
-void CMorvanixUSBDevice::DetachCompanion() { core_.DetachCompanion(); }
+void CMorvanixUSBDevice::DetachCompanion(const InterfaceEntry&) { core_.DetachCompanion(); }
 
 void CMorvanixUSBDevice::StopWorkers() { core_.StopLighting(); }
 

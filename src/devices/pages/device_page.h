@@ -122,7 +122,8 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // Opens the companion entry on the companion channel (the device classes
   // then start listening). False when it cannot be opened.
   virtual bool AttachCompanion(const InterfaceEntry& entry, int* error = nullptr);
-  virtual void DetachCompanion();
+  // Closes the companion of `entry`'s row, which went away.
+  virtual void DetachCompanion(const InterfaceEntry& entry);
   // Stops every worker of the device (lighting sender; the device classes'
   // preview and listener threads), each with a bounded wait.
   virtual void StopWorkers();

@@ -262,8 +262,9 @@ bool CMorvanixMouseDevice::AttachCompanion(const InterfaceEntry& entry, int* err
   return opened;
 }
 
-void CMorvanixMouseDevice::DetachCompanion() {
-  mouse_.DetachCompanion();
+void CMorvanixMouseDevice::DetachCompanion(const InterfaceEntry& entry) {
+  const KindTraits* traits = TraitsOfKind(entry.kindCode);
+  mouse_.DetachCompanion(traits && traits->viaReceiver);
 }
 
 void CMorvanixMouseDevice::StopWorkers() {

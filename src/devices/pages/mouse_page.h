@@ -35,7 +35,7 @@ class CMorvanixMouseDevice : public CMorvanixUSBDevice {
   // The cable's (kind 2) or the receiver's (kind 6) companion: opened on its
   // own collection, with its own listener.
   bool AttachCompanion(const InterfaceEntry& entry, int* error = nullptr) override;
-  void DetachCompanion() override;
+  void DetachCompanion(const InterfaceEntry& entry) override;
   void StopWorkers() override;
   // What a listener's code does, on the UI thread: 0x0401 arms the strip
   // entry's read-back timer (1002, 50 ms), profile and stage switches
