@@ -94,6 +94,9 @@ for state in "${states[@]}"; do
   for run in $(seq "$runs"); do
     if [ "$state" = none ]; then start_emulator ""; else start_emulator "mouse keyboard pad headset"; fi
     rm -rf "$scratch/data" "$scratch/config"
+    # Removed first: the new program's output file is made by its own shell,
+    # which may come after the wait below has read the last run's "ready".
+    rm -f "$scratch/app.out"
     "$app" "$state" >"$scratch/app.out" 2>"$scratch/app.err" &
     app_pid=$!
     until grep -q ready "$scratch/app.out" 2>/dev/null; do
