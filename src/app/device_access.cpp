@@ -37,20 +37,10 @@ std::vector<BlockedDevice> FindBlockedDevices(const hid::Roots& roots, const Nod
 }
 
 const char* DeviceTypeTextId(uint16_t kindCode) {
-  switch (kindCode) {
-    case kKindMouse:
-    case kKindMouseReceiver:
-      return "device_type_mouse";
-    case kKindKeyboard:
-    case kKindKeyboardReceiver:
-      return "device_type_keyboard";
-    case kKindMousePad:
-      return "device_type_MousePad";
-    case kKindHeadset:
-      return "device_type_HD";
-    default:
-      return "device_type_mouse";
-  }
+  // By family; a kind the catalogue does not know reads as a mouse.
+  static const char* const kTexts[] = {"device_type_mouse", "device_type_keyboard", "device_type_MousePad",
+                                       "device_type_HD"};
+  return kTexts[static_cast<size_t>(FamilyOfKind(kindCode, DeviceFamily::kMouse))];
 }
 
 std::string AccessFixCommands(bool ruleInstalled, const std::string& rule) {

@@ -123,13 +123,17 @@ int CommandChannel::Exchange(const uint8_t* request, size_t requestLength, uint8
     // Companion notifications share the node; stale ones would otherwise
     // fill the kernel's queue and push the reply out.
     collection.DrainInput();
-    if (collection.WriteReport(out, kReportSize, timeout) != 1) {
+    if (const hid::IoStatus written = collection.Write(out, kReportSize, timeout); written != hid::IoStatus::kOk) {
+      if (written == hid::IoStatus::kGone) gone = true;
       result = kResultWriteFailed;
     } else {
       for (int attempt = 0; attempt < 2; ++attempt) {
         std::memset(in, 0, sizeof in);
-        if (collection.ReadReport(in, kReportSize, timeout) != 1) {
+        if (const hid::IoStatus read = collection.Read(in, kReportSize, timeout); read != hid::IoStatus::kOk) {
+          if (read == hid::IoStatus::kGone) gone = true;
           result = kResultNoReply;
+          // A vanished device answers no second time.
+          if (read == hid::IoStatus::kGone || read == hid::IoStatus::kCancelled) break;
           continue;
         }
         // Our own answer first: through the receiver the link query itself
@@ -163,8 +167,14 @@ int CommandChannel::QuietExchange(const uint8_t* request, size_t requestLength, 
   std::lock_guard<std::recursive_mutex> io(ioLock);
   const int timeout = Timeout(false);
   cable.DrainInput();
-  if (cable.WriteReport(out, kReportSize, timeout) != 1) return kResultWriteFailed;
-  if (cable.ReadReport(in, kReportSize, timeout) != 1) return kResultNoReply;
+  if (const hid::IoStatus written = cable.Write(out, kReportSize, timeout); written != hid::IoStatus::kOk) {
+    if (written == hid::IoStatus::kGone) gone = true;
+    return kResultWriteFailed;
+  }
+  if (const hid::IoStatus read = cable.Read(in, kReportSize, timeout); read != hid::IoStatus::kOk) {
+    if (read == hid::IoStatus::kGone) gone = true;
+    return kResultNoReply;
+  }
   if (reply) std::memcpy(reply, in, std::min(replyLength, kReportSize));
   return kResultOk;
 }

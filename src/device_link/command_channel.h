@@ -93,6 +93,9 @@ class CommandChannel {
   std::atomic<uint16_t> totalSize{kMaxTotalSize};
   std::atomic<uint8_t> busy{0};          // non-zero while a logged exchange runs
   std::atomic<uint32_t> connected{0};    // set and cleared by the attach code
+  // Set when a transfer found the device gone (not a time-out): results stay
+  // the design's numbers, this says why. Cleared by the attach code.
+  std::atomic<bool> gone{false};
   HidCollection cable;
   HidCollection receiver;
   std::recursive_mutex ioLock;
@@ -106,6 +109,7 @@ class CommandChannel {
   // False (and the old size kept) for sizes above 512.
   bool SetTotalSize(uint16_t size);
   bool IsConnected() const { return connected.load() != 0; }
+  bool IsGone() const { return gone.load(); }
   void SetTimeouts(const ChannelTimeouts& timeouts);
 
   // One logged request-and-reply exchange. The request is cut or zero-padded

@@ -179,41 +179,48 @@ bool HidCollection::Accepts(uint8_t reportId) const {
 }
 
 int HidCollection::ReadReport(uint8_t* buffer, size_t length, int timeoutMs, size_t* transferred) {
+  return Read(buffer, length, timeoutMs, transferred) == hid::IoStatus::kOk ? 1 : 0;
+}
+
+int HidCollection::WriteReport(const uint8_t* buffer, size_t length, int timeoutMs, size_t* transferred) {
+  return Write(buffer, length, timeoutMs, transferred) == hid::IoStatus::kOk ? 1 : 0;
+}
+
+hid::IoStatus HidCollection::Read(uint8_t* buffer, size_t length, int timeoutMs, size_t* transferred) {
   if (transferred) *transferred = 0;
-  if (length == 0 || !BeginIo()) return 0;
+  if (length == 0) return hid::IoStatus::kError;
+  if (!BeginIo()) return hid::IoStatus::kCancelled;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  int result = 0;
+  hid::IoStatus status = hid::IoStatus::kTimeout;
   for (;;) {
     int left = timeoutMs;
     if (timeoutMs >= 0) {
       left = static_cast<int>(std::max<int64_t>(
-          0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                   std::chrono::steady_clock::now())
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
                  .count()));
     }
     size_t got = 0;
-    const hid::IoStatus status = device_.Read(buffer, length, left, cancelFd_, &got);
+    status = device_.Read(buffer, length, left, cancelFd_, &got);
     if (status != hid::IoStatus::kOk) break;
     if (got > 0 && Accepts(buffer[0])) {
       if (transferred) *transferred = got;
-      result = 1;
       break;
     }
     // A report of a sibling collection on the same node: not ours.
   }
   EndIo();
-  return result;
+  return status;
 }
 
-int HidCollection::WriteReport(const uint8_t* buffer, size_t length, int timeoutMs,
-                               size_t* transferred) {
+hid::IoStatus HidCollection::Write(const uint8_t* buffer, size_t length, int timeoutMs, size_t* transferred) {
   if (transferred) *transferred = 0;
-  if (length == 0 || !BeginIo()) return 0;
+  if (length == 0) return hid::IoStatus::kError;
+  if (!BeginIo()) return hid::IoStatus::kCancelled;
   size_t sent = 0;
   const hid::IoStatus status = device_.Write(buffer, length, timeoutMs, cancelFd_, &sent);
   EndIo();
   if (transferred) *transferred = sent;
-  return status == hid::IoStatus::kOk ? 1 : 0;
+  return status;
 }
 
 void HidCollection::DrainInput() {

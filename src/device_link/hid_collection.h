@@ -79,6 +79,11 @@ class HidCollection {
   int ReadReport(uint8_t* buffer, size_t length, int timeoutMs, size_t* transferred = nullptr);
   int WriteReport(const uint8_t* buffer, size_t length, int timeoutMs,
                   size_t* transferred = nullptr);
+  // The same transfers with their I/O status, so that a vanished device
+  // (kGone, at once) is told apart from a time-out or a cancel (kCancelled:
+  // nothing open, or a close under way).
+  hid::IoStatus Read(uint8_t* buffer, size_t length, int timeoutMs, size_t* transferred = nullptr);
+  hid::IoStatus Write(const uint8_t* buffer, size_t length, int timeoutMs, size_t* transferred = nullptr);
   // Throws away the input reports queued for this descriptor, without waiting.
   void DrainInput();
 

@@ -100,6 +100,7 @@ bool DeviceCore::AttachCommand(const std::string& path, bool viaReceiver, bool s
     return false;
   }
   channel_.connected = 1;
+  channel_.gone = false;
   if (setMode) channel_.SetMode(viaReceiver ? 2 : 1);
   return true;
 }
@@ -120,6 +121,7 @@ bool DeviceCore::SwitchCommand(const std::string& path, bool toReceiver, int* er
   HidCollection& target = toReceiver ? channel_.receiver : channel_.cable;
   if (!OpenOn(target, path, true, true, error)) return false;
   channel_.connected = 1;
+  channel_.gone = false;
   channel_.SetMode(toReceiver ? 2 : 1);
   return true;
 }

@@ -279,8 +279,11 @@ TEST_F(Channel, WriteToAVanishedDeviceFailsAtOnce) {
   // Without a time-out to end it, only failing at once lets the test finish.
   CommandChannel channel(tree_.roots(), kForever);
   Attach(channel, false);
+  EXPECT_EQ(channel.BeginWrite(), 1);
+  EXPECT_FALSE(channel.IsGone());
   tree_.Unplug(1);
   EXPECT_EQ(channel.BeginWrite(), -1);
+  EXPECT_TRUE(channel.IsGone()) << "a vanished device is told apart from a time-out";
 }
 
 TEST_F(Channel, StaleInputIsDrainedBeforeEachRequest) {

@@ -236,6 +236,7 @@ TEST_F(EmulatedLink, UnplugDuringAChunkedTransferEndsItPromptly) {
   uint8_t table[512] = {};
   const int result = channel.WriteKeyTable(table, 0);
   EXPECT_TRUE(result == 0 || result == -1) << result;
+  EXPECT_TRUE(channel.IsGone());
   EXPECT_FALSE(emulator_.IsPlugged(Product::kMouse));
   // Further commands fail at once.
   EXPECT_NE(channel.BeginWrite(), 1);
