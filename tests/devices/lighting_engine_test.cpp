@@ -63,7 +63,9 @@ TEST(LightingTables, WheelRunsCurveAndLevels) {
   EXPECT_EQ(kBreathCurve[63], 255);
   for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(kBreathCurve[i], kBreathCurve[127 - i]) << i;
-    if (i > 0) EXPECT_GT(kBreathCurve[i], kBreathCurve[i - 1]) << i;
+    if (i > 0) {
+      EXPECT_GT(kBreathCurve[i], kBreathCurve[i - 1]) << i;
+    }
   }
 
   struct LevelCase {
