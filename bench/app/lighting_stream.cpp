@@ -8,7 +8,6 @@
 // (the build's bin/ folder is one).
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +15,7 @@
 #include "app/main_wnd.h"
 #include "devices/pages/device_page.h"
 #include "emulator/emulator.h"
+#include "support/event_loop_probe.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
 
@@ -59,36 +59,31 @@ int main(int argc, char** argv) {
   }
   CMorvanixUSBDevice* keyboard = strip->Keyboards()[0];
   keyboard->SetPcLighting(1);
-  for (int i = 0; i < keyboard->GetLedCount(); ++i) keyboard->SetLedValue(i, 0xFF00FF80u + static_cast<uint32_t>(i));
+  for (int i = 0; i < keyboard->GetLedCount(); ++i)
+    keyboard->SetLedValue(i, 0xFF00FF80u + static_cast<uint32_t>(i));
   UiDriver::ProcessEvents(500);
 
   // Measure: frames the sender got through, and the event loop's longest gap.
   const auto before = keyboard->Core().Sender().GetStats();
-  qint64 longestGapUs = 0;
-  QElapsedTimer gap;
-  gap.start();
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    longestGapUs = std::max(longestGapUs, gap.nsecsElapsed() / 1000);
-    gap.restart();
-  });
-  probe.start(1);
+  bench::EventLoopProbe probe;
+  probe.Start();
   clock.restart();
   while (clock.elapsed() < seconds * 1000) {
     // A changing frame each pass, as an effect would produce.
     const uint32_t shift = static_cast<uint32_t>(clock.elapsed());
-    for (int i = 0; i < keyboard->GetLedCount(); ++i) keyboard->SetLedValue(i, 0xFF000000u | (shift + i) * 2654435761u >> 8);
+    for (int i = 0; i < keyboard->GetLedCount(); ++i)
+      keyboard->SetLedValue(i, 0xFF000000u | (shift + i) * 2654435761u >> 8);
     UiDriver::ProcessEvents(10);
   }
-  probe.stop();
+  probe.Stop();
   const double elapsed = clock.elapsed() / 1000.0;
   const auto after = keyboard->Core().Sender().GetStats();
   const double fps = static_cast<double>(after.sent - before.sent) / elapsed;
-  std::printf("lighting stream: %.1f frames/s sent (%llu failed, %llu dropped for newer ones) over %.1f s\n", fps,
-              static_cast<unsigned long long>(after.failed - before.failed),
+  std::printf("lighting stream: %.1f frames/s sent (%llu failed, %llu dropped for newer ones) over %.1f s\n",
+              fps, static_cast<unsigned long long>(after.failed - before.failed),
               static_cast<unsigned long long>(after.dropped - before.dropped), elapsed);
-  std::printf("UI thread: longest event-loop gap %.2f ms (1 ms probe timer)\n", longestGapUs / 1000.0);
+  std::printf("UI thread: longest event-loop gap %.2f ms (1 ms probe timer)\n",
+              static_cast<double>(probe.LongestGapNs() / 1000) / 1000.0);
   window.reset();
   emulator.Stop();
   return 0;

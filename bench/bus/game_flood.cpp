@@ -18,7 +18,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -29,6 +28,7 @@
 #include "app/main_wnd.h"
 #include "devices/pages/device_page.h"
 #include "emulator/emulator.h"
+#include "support/event_loop_probe.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
 
@@ -72,25 +72,18 @@ Flood RunFlood(const QString& service, int calls, bool alternate) {
     QDBusConnection::disconnectFromBus(name);
     done = true;
   });
-  qint64 longestGapNs = 0;
   qint64 longestGapAfterNs = 0;
   bool counting = false;  // the first call's answer was seen before this gap began
-  QElapsedTimer gap;
-  gap.start();
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    longestGapNs = std::max(longestGapNs, gap.nsecsElapsed());
-    if (counting) longestGapAfterNs = std::max(longestGapAfterNs, gap.nsecsElapsed());
+  bench::EventLoopProbe probe([&](qint64 gapNs) {
+    if (counting) longestGapAfterNs = std::max(longestGapAfterNs, gapNs);
     counting = firstAnswered;
-    gap.restart();
   });
-  probe.start(1);
+  probe.Start();
   while (!done) UiDriver::ProcessEvents(5);
-  probe.stop();
+  probe.Stop();
   caller.join();
   // The probe fires every millisecond: a gap beyond that is the stall.
-  flood.longestStallMs = std::max(0.0, static_cast<double>(longestGapNs) / 1e6 - 1.0);
+  flood.longestStallMs = std::max(0.0, static_cast<double>(probe.LongestGapNs()) / 1e6 - 1.0);
   flood.longestStallAfterMs = std::max(0.0, static_cast<double>(longestGapAfterNs) / 1e6 - 1.0);
   return flood;
 }
@@ -98,21 +91,13 @@ Flood RunFlood(const QString& service, int calls, bool alternate) {
 // The longest stall of the same probe while no call comes, over `ms`: the
 // floor that the machine's load and the window's own timers set.
 double IdleStallMs(int ms) {
-  qint64 longestGapNs = 0;
-  QElapsedTimer gap;
-  gap.start();
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    longestGapNs = std::max(longestGapNs, gap.nsecsElapsed());
-    gap.restart();
-  });
-  probe.start(1);
+  bench::EventLoopProbe probe;
+  probe.Start();
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < ms) UiDriver::ProcessEvents(5);
-  probe.stop();
-  return std::max(0.0, static_cast<double>(longestGapNs) / 1e6 - 1.0);
+  probe.Stop();
+  return std::max(0.0, static_cast<double>(probe.LongestGapNs()) / 1e6 - 1.0);
 }
 
 void Print(const char* what, Flood flood) {
