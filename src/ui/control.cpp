@@ -36,8 +36,11 @@ QString AccessibleTextFor(const QString& prefix, const QString& name) {
   bool isNumber = false;
   const int n = underscore > 0 ? name.mid(underscore + 1).toInt(&isNumber) : 0;
   const QString base = prefix + name.left(underscore);
-  if (isNumber && resources.HasText(base)) return resources.GetText(base).arg(n + 1);
-  return {};
+  if (!isNumber || !resources.HasText(base)) return {};
+  // A text shared by the whole family without a number in it is used as it
+  // is (QString::arg would warn of the missing placeholder for every control).
+  const QString text = resources.GetText(base);
+  return text.contains(QLatin1String("%1")) ? text.arg(n + 1) : text;
 }
 
 }  // namespace
