@@ -45,6 +45,41 @@ TEST(EmulatorProgram, PromptSessionFromStandardInput) {
   EXPECT_FALSE(fs::exists(root / "sys"));  // cleaned up on the way out
 }
 
+TEST(EmulatorProgram, KeyboardKeysFromThePrompt) {
+  test::ScratchDir scratch;
+  const fs::path root = scratch.path() / "r";
+  const fs::path out = scratch.path() / "out.txt";
+  const fs::path log = scratch.path() / "emu.log";
+  const std::string command = Program().string() + " --root " + root.string() + " --log " + log.string() +
+                              " keyboard >" + out.string() + " 2>&1";
+  FILE* prompt = popen(command.c_str(), "w");
+  ASSERT_NE(prompt, nullptr);
+  std::fputs("kb-profile 2\nkb-effect 9\nkb-changed\nkb-profile 7\nunplug keyboard\nkb-changed\nquit\n",
+             prompt);
+  int status = pclose(prompt);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string text = test::ReadFile(out);
+  const std::string refused = "error: the keyboard is not heard or the number is out of range";
+  const size_t first = text.find(refused);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find(refused, first + 1), std::string::npos) << "profile 7 and the unplugged keyboard\n"
+                                                              << text;
+  const std::string events = test::ReadFile(log);
+  struct Expected {
+    const char* name;
+    const char* text;
+  } expected[] = {
+      {"profile key", "\"event\":\"keyboard-profile\",\"unit\":0,\"profile\":2"},
+      {"its code 0x1002", "\"len\":3,\"data\":\"030210\""},
+      {"effect key", "\"event\":\"keyboard-effect\",\"unit\":0,\"effect\":9"},
+      {"read-back code 0x0401", "\"len\":3,\"data\":\"030104\""},
+  };
+  for (const Expected& e : expected)
+    EXPECT_NE(events.find(e.text), std::string::npos) << e.name << "\n" << events;
+  EXPECT_EQ(events.find("\"profile\":7"), std::string::npos) << events;
+}
+
 TEST(EmulatorProgram, BadArgumentsAndSigterm) {
   const std::string bad = Program().string() + " --root /tmp/x trackball >/dev/null 2>&1";
   int status = std::system(bad.c_str());

@@ -2,49 +2,20 @@
 // its own (buttons that switch profile and DPI stage, a settings change, a
 // button press), as a client of its node sees them.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
 
 #include "emulator/emulator.h"
 #include "emulator/prompt.h"
+#include "node_listener.h"
 
 namespace korvath::emu {
 namespace {
 
-// The companion reports of a node, read over one connection.
-class Listener {
- public:
-  explicit Listener(const std::filesystem::path& node) {
-    fd_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, node.c_str(), sizeof addr.sun_path - 1);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~Listener() { close(fd_); }
-  bool connected() const { return connected_; }
-  // The next companion code, or nullopt when none comes within `ms`.
-  std::optional<uint16_t> NextCode(int ms = 5000) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return std::nullopt;
-    uint8_t report[64];
-    const ssize_t got = recv(fd_, report, sizeof report, MSG_DONTWAIT);
-    if (got != static_cast<ssize_t>(kCompanionReportSize) || report[0] != kCompanionReportId)
-      return std::nullopt;
-    return static_cast<uint16_t>(report[1] | report[2] << 8);
-  }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-};
+using Listener = test::NodeListener;
 
 class MouseModel : public testing::Test {
  protected:

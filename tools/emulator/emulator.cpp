@@ -225,10 +225,12 @@ class Emulator::Server {
   }
   // The product through which the mouse of `unit` is heard: its cable when
   // plugged, else its receiver while linked; null when neither.
-  Unit* HeardMouse(int unit) {
-    if (Unit* cable = FindUnit({static_cast<int>(Product::kMouse), unit})) return cable;
-    Unit* receiver = FindUnit({static_cast<int>(Product::kMouseReceiver), unit});
-    return receiver && StateOf(Product::kMouseReceiver, unit).linked ? receiver : nullptr;
+  Unit* HeardMouse(int unit) { return Heard(Product::kMouse, Product::kMouseReceiver, unit); }
+  Unit* HeardKeyboard(int unit) { return Heard(Product::kKeyboard, Product::kKeyboardReceiver, unit); }
+  Unit* Heard(Product cableProduct, Product receiverProduct, int unit) {
+    if (Unit* cable = FindUnit({static_cast<int>(cableProduct), unit})) return cable;
+    Unit* receiver = FindUnit({static_cast<int>(receiverProduct), unit});
+    return receiver && StateOf(receiverProduct, unit).linked ? receiver : nullptr;
   }
 };
 
@@ -880,6 +882,49 @@ bool Emulator::SwitchMouseStage(int stage, int unit) {
   memory.settings[static_cast<size_t>(profile) * kMouseProfileStride + 12] = static_cast<uint8_t>(stage);
   server_->LogEvent("mouse-stage", "\"unit\":" + std::to_string(unit) + ",\"stage\":" + std::to_string(stage));
   server_->SendCompanion(*u, static_cast<uint16_t>(0x1100 | stage << 4 | profile), 1);
+  return true;
+}
+
+bool Emulator::NotifyFromKeyboard(uint16_t code, int unit) {
+  std::lock_guard<std::mutex> hold(server_->lock_);
+  Server::Unit* u = server_->HeardKeyboard(unit);
+  if (!u) return false;
+  server_->SendCompanion(*u, code, 1);
+  return true;
+}
+
+bool Emulator::ReportKeyboardSettingsChanged(int unit) {
+  return NotifyFromKeyboard(0x0401, unit);
+}
+
+bool Emulator::SwitchKeyboardProfile(int profile, int unit) {
+  if (profile < 0 || profile >= kKeyboardOnboardProfiles) return false;
+  std::lock_guard<std::mutex> hold(server_->lock_);
+  Server::Unit* u = server_->HeardKeyboard(unit);
+  if (!u) return false;
+  std::vector<uint8_t>& settings = server_->ImageOf(Model::kKeyboard, unit).settings;
+  if (settings.empty()) return false;  // an image edited smaller than the layout
+  settings[0] = static_cast<uint8_t>(profile);
+  server_->LogEvent("keyboard-profile",
+                    "\"unit\":" + std::to_string(unit) + ",\"profile\":" + std::to_string(profile));
+  server_->SendCompanion(*u, static_cast<uint16_t>(0x1000 | profile), 1);
+  return true;
+}
+
+bool Emulator::SwitchKeyboardEffect(int effectCode, int unit) {
+  if (effectCode < 0 || effectCode > 0xFF) return false;
+  std::lock_guard<std::mutex> hold(server_->lock_);
+  Server::Unit* u = server_->HeardKeyboard(unit);
+  if (!u) return false;
+  MemoryImage& memory = server_->ImageOf(Model::kKeyboard, unit);
+  if (memory.settings.empty()) return false;
+  const size_t profile = memory.settings[0] % kKeyboardOnboardProfiles;
+  const size_t at = profile * kKeyboardProfileStride + kKeyboardEffectByte;
+  if (at >= memory.settings.size()) return false;
+  memory.settings[at] = static_cast<uint8_t>(effectCode);
+  server_->LogEvent("keyboard-effect",
+                    "\"unit\":" + std::to_string(unit) + ",\"effect\":" + std::to_string(effectCode));
+  server_->SendCompanion(*u, 0x0401, 1);
   return true;
 }
 

@@ -121,6 +121,15 @@ inline constexpr int kMouseOnboardProfiles = 4;
 inline constexpr size_t kMouseProfileStride = 128;
 inline constexpr size_t kMouseShootMemory = 8192;
 
+// The keyboard's memory layout: on-board profile p's 26-byte settings record
+// starts at p x 25 of the settings memory, so byte 25 of one record is byte 0
+// of the next; byte 0 of the memory is the active profile, byte 1 of a record
+// its effect code.
+inline constexpr int kKeyboardOnboardProfiles = 4;
+inline constexpr size_t kKeyboardProfileStride = 25;
+inline constexpr size_t kKeyboardRecordSize = 26;
+inline constexpr size_t kKeyboardEffectByte = 1;
+
 enum class FaultKind {
   kNoReply,           // the frame is taken but never answered
   kLateReply,         // the reply goes out after `delay`
@@ -219,6 +228,17 @@ class Emulator {
   // The mouse's DPI button: the active profile's record gets `stage` (0..4)
   // as its active stage, then 0x11nn with nn = stage << 4 | profile.
   bool SwitchMouseStage(int stage, int unit = 0);
+  // What the keyboard does on its own, alike through whichever of its
+  // products is plugged (the cable when both are; nothing through an
+  // unlinked receiver). False when it cannot be heard or a number is out of range.
+  // The on-board profile key: the active profile becomes `profile`
+  // (0..kKeyboardOnboardProfiles - 1), then 0x10nn with nn = profile.
+  bool SwitchKeyboardProfile(int profile, int unit = 0);
+  // The effect key: byte 1 of the active profile's record becomes
+  // `effectCode` (0..255), then 0x0401 so that the program reads it back.
+  bool SwitchKeyboardEffect(int effectCode, int unit = 0);
+  // The keyboard changed its settings and asks for a read-back: 0x0401.
+  bool ReportKeyboardSettingsChanged(int unit = 0);
   // Sends one raw input report on a HID interface of a plugged unit.
   bool SendInputReport(Product product, int interfaceNumber, const std::vector<uint8_t>& report,
                        int unit = 0);
@@ -246,6 +266,7 @@ class Emulator {
  private:
   // A companion code from the mouse of `unit`, through the product it is heard on.
   bool NotifyFromMouse(uint16_t code, int unit);
+  bool NotifyFromKeyboard(uint16_t code, int unit);
   class Server;
   std::unique_ptr<Server> server_;
 };

@@ -36,6 +36,7 @@ constexpr const char* kHelp =
     "notify <product> <code> [count]; fault <product> <kind> [frame] [count] [delay-ms|code];\n"
     "clear <product>; log <file>|off; status; quit\n"
     "the mouse itself: press [unit]; changed [unit]; profile <0-3> [unit]; stage <0-4> [unit]\n"
+    "the keyboard itself: kb-changed [unit]; kb-profile <0-3> [unit]; kb-effect <0-255> [unit]\n"
     "products: mouse mouse-receiver keyboard keyboard-receiver pad headset\n"
     "faults: no-reply late-reply wrong-command status-ff status-fe disconnect flood "
     "truncated-descriptor";
@@ -75,21 +76,31 @@ PromptResult ExecuteCommand(Emulator& emulator, std::string_view line) {
     bool ok = emulator.SwitchMouse(w[1] == "cable" ? MouseLink::kCable : MouseLink::kReceiver);
     return {ok, false, ok ? "" : "switch failed"};
   }
-  if (verb == "press" || verb == "changed" || verb == "profile" || verb == "stage") {
-    // The mouse's own buttons: press [unit]; changed [unit]; profile <n> [unit]; stage <n> [unit].
-    const bool numbered = verb == "profile" || verb == "stage";
+  if (verb == "press" || verb == "changed" || verb == "profile" || verb == "stage" || verb == "kb-changed" ||
+      verb == "kb-profile" || verb == "kb-effect") {
+    // The mouse's own buttons: press [unit]; changed [unit]; profile <n> [unit]; stage <n> [unit];
+    // the keyboard's: kb-changed [unit]; kb-profile <n> [unit]; kb-effect <code> [unit].
+    const bool keyboard = verb.rfind("kb-", 0) == 0;
+    const bool numbered = verb == "profile" || verb == "stage" || verb == "kb-profile" || verb == "kb-effect";
     const size_t unitAt = numbered ? 2 : 1;
     std::optional<long> n = numbered && w.size() > 1 ? Number(w[1]) : 0L;
     std::optional<long> unit = w.size() > unitAt ? Number(w[unitAt]) : 0L;
     if (!n || !unit || *unit > 9 || w.size() > unitAt + 1 || (numbered && w.size() < 2))
       return Refuse(numbered ? "usage: " + verb + " <n> [unit]" : "usage: " + verb + " [unit]");
     const int u = static_cast<int>(*unit);
-    const int value = static_cast<int>(std::min(*n, 100L));
-    bool ok = verb == "press"     ? emulator.PressMouseButton(u)
-              : verb == "changed" ? emulator.ReportMouseSettingsChanged(u)
-              : verb == "profile" ? emulator.SwitchMouseProfile(value, u)
-                                  : emulator.SwitchMouseStage(value, u);
-    return {ok, false, ok ? "" : "the mouse is not heard or the number is out of range"};
+    // Large enough to be refused by every action, small enough for an int.
+    const int value = static_cast<int>(std::min(*n, 0x10000L));
+    bool ok = verb == "press"        ? emulator.PressMouseButton(u)
+              : verb == "changed"    ? emulator.ReportMouseSettingsChanged(u)
+              : verb == "profile"    ? emulator.SwitchMouseProfile(value, u)
+              : verb == "stage"      ? emulator.SwitchMouseStage(value, u)
+              : verb == "kb-changed" ? emulator.ReportKeyboardSettingsChanged(u)
+              : verb == "kb-profile" ? emulator.SwitchKeyboardProfile(value, u)
+                                     : emulator.SwitchKeyboardEffect(value, u);
+    return {ok, false,
+            ok ? ""
+               : std::string(keyboard ? "the keyboard" : "the mouse") +
+                     " is not heard or the number is out of range"};
   }
   if (verb == "log") {
     if (w.size() != 2) return Refuse("usage: log <file>|off");

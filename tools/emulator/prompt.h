@@ -7,6 +7,8 @@
 //   clear <product>                log <file>|off
 //   press [unit]                   changed [unit]      (the mouse's button, settings read-back)
 //   profile <0-3> [unit]           stage <0-4> [unit]  (the mouse's profile and DPI buttons)
+//   kb-changed [unit]              kb-profile <0-3> [unit]
+//   kb-effect <0-255> [unit]       (the keyboard's settings read-back, profile and effect keys)
 //   status                         help                quit
 // Products: mouse, mouse-receiver, keyboard, keyboard-receiver, pad, headset.
 // Numbers may be decimal or 0x-hex.
