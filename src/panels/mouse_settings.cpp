@@ -1,30 +1,15 @@
 #include "panels/mouse_settings.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "devices/pages/mouse_page.h"
+#include "panels/panel_handlers.h"
 #include "ui/controls.h"
 
 namespace korvath {
 namespace {
-
-// `name` is `prefix` followed by a decimal stage or option number.
-bool NumberAfter(const QString& name, const char* prefix, int* number) {
-  const QLatin1String head(prefix);
-  if (!name.startsWith(head) || name.size() == head.size() || name.size() > head.size() + 3) return false;
-  bool ok = false;
-  *number = name.mid(head.size()).toInt(&ok);
-  return ok && name.mid(head.size()).front().isDigit();
-}
-
-bool IsSelectedOption(CControlUI* control) {
-  auto* option = dynamic_cast<COptionUI*>(control);
-  return option && option->IsSelected();
-}
 
 // Stage `stage` of the mouse's list, which grows as needed.
 DpiStage& StageOf(std::vector<DpiStage>& stages, int stage) {
@@ -171,8 +156,7 @@ void CMouseSettingsHandler::Commit(CMorvanixMouseDevice& mouse) {
 }
 
 QSize CMouseSettingsHandler::ScreenSize() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().size() : QSize(0, 0);
+  return PrimaryScreenSize();
 }
 
 uint32_t CMouseSettingsHandler::NextStageColour(uint32_t current) {

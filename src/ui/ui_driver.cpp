@@ -10,6 +10,7 @@
 
 #include "ui/controls.h"
 #include "ui/menu.h"
+#include "ui/paint_manager.h"
 #include "ui/window.h"
 
 namespace korvath {
@@ -24,7 +25,10 @@ void SendMouse(QWidget* widget, QEvent::Type type) {
 
 }  // namespace
 
-CControlUI* UiDriver::Find(const QString& name) const { return window_ ? window_->FindControl(name) : nullptr; }
+CControlUI* UiDriver::Find(const QString& name) const {
+  if (root_) return CPaintManagerUI::FindSubControlByName(root_, name);
+  return window_ ? window_->FindControl(name) : nullptr;
+}
 
 CControlUI* UiDriver::Usable(const QString& name) const {
   CControlUI* control = Find(name);

@@ -16,6 +16,9 @@ class WindowImplBase;
 class UiDriver {
  public:
   explicit UiDriver(WindowImplBase* window) : window_(window) {}
+  // Looks controls up under `root` only (null: the whole window): pages of
+  // several devices carry controls of the same name.
+  UiDriver(WindowImplBase* window, CControlUI* root) : window_(window), root_(root) {}
 
   CControlUI* Find(const QString& name) const;
   template <typename T>
@@ -51,6 +54,7 @@ class UiDriver {
  private:
   CControlUI* Usable(const QString& name) const;
   WindowImplBase* window_;
+  CControlUI* root_ = nullptr;
 };
 
 }  // namespace korvath

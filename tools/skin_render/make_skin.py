@@ -116,12 +116,12 @@ def key_set_image(out):
 
 # ---------------------------------------------------------------- page parts
 
-def card(name, title, hint, extra="", tag="VerticalLayout", body="<Control/>"):
+def card(name, title, hint, extra="", tag="VerticalLayout", body="<Control/>", hint_height=40):
     """A named panel area with its title and hint; `body` is what it holds
     (an empty filler until the feature panel that belongs here replaces it)."""
     labels = ('<Label name="%s_title" height="26" font="50" textid="%s" textcolor="%s" align="left vcenter"/>\n'
-              '<Label name="%s_hint" height="40" font="8" textid="%s" textcolor="%s" align="left top"/>\n'
-              '%s' % (name, title, argb(TEXT), name, hint, argb(TEXT2), body))
+              '<Label name="%s_hint" height="%d" font="8" textid="%s" textcolor="%s" align="left top"/>\n'
+              '%s' % (name, title, argb(TEXT), name, hint_height, hint, argb(TEXT2), body))
     if tag != "VerticalLayout":
         labels = '<VerticalLayout childpadding="4">\n%s\n</VerticalLayout>' % indent(labels, 2)
     return ('<%s name="%s" bkcolor="%s" inset="18,14,18,14" childpadding="4"%s>\n%s\n</%s>'
@@ -198,6 +198,38 @@ def mouse_system_panel():
             '</VerticalLayout>' % (argb(TEXT2), indent(options, 2)))
 
 
+def keyboard_system_panel():
+    """Two columns under the card's title: on the left the key repeat (rate
+    slider, delay options with the label that spells the delay out, and a
+    box to try them in), which live in the profile only; on the right the
+    report rate and the three flags the keyboard keeps."""
+    delays = "\n".join('    <Option name="repeat_delay_check_%d" width="60" group="kb_repeat_delay" text="%d ms" %s/>'
+                       % (k, 250 * (k + 1), TOGGLE) for k in range(4))
+    rates = "\n".join('    <Option name="polling_rate_option_%d" width="60" group="kb_polling_rate" text="%s" %s/>'
+                      % (k, rate, TOGGLE) for k, rate in enumerate(("125 Hz", "250 Hz", "500 Hz", "1000 Hz")))
+    flag = '<Option name="%s" width="%d" textid="%s" %s/>'
+    left = ('<VerticalLayout name="kb_repeat_layout" width="262" childpadding="4">\n'
+            '  <HorizontalLayout height="20" childpadding="8">\n'
+            '    <Label width="96" font="8" textid="repeat_rate_text" textcolor="%s" align="left vcenter"/>\n'
+            '    <Slider name="repeat_rate_slider" min="0" max="31"/>\n'
+            '  </HorizontalLayout>\n'
+            '  <Label name="repeat_delay_time_label1" height="18" font="8" textcolor="%s" align="left vcenter"/>\n'
+            '  <HorizontalLayout height="24" childpadding="6">\n%s\n  </HorizontalLayout>\n'
+            '  <Edit name="repeat_input_richedit" height="24" maxchar="200" font="8" textcolor="%s" bkcolor="%s"/>\n'
+            '</VerticalLayout>' % (argb(TEXT2), argb(TEXT2), delays, argb(TEXT), argb(RAISED)))
+    right = ('<VerticalLayout name="kb_flags_layout" childpadding="4">\n'
+             '  <Label height="20" font="8" textid="polling_rate_text" textcolor="%s" align="left vcenter"/>\n'
+             '  <HorizontalLayout height="24" childpadding="6">\n%s\n  </HorizontalLayout>\n'
+             '  <HorizontalLayout height="22" childpadding="6">\n    %s\n  </HorizontalLayout>\n'
+             '  <HorizontalLayout height="22" childpadding="6">\n    %s\n    %s\n  </HorizontalLayout>\n'
+             '</VerticalLayout>'
+             % (argb(TEXT2), rates, flag % ("winlockflag_option", 258, "kb_winlock_text", TOGGLE),
+                flag % ("wflag_option", 126, "kb_wflag_text", TOGGLE),
+                flag % ("6flag_option", 126, "kb_6flag_text", TOGGLE)))
+    return ('<HorizontalLayout name="kb_system_controls" childpadding="14">\n%s\n%s\n</HorizontalLayout>'
+            % (indent(left, 2), indent(right, 2)))
+
+
 def indent(text, n):
     pad = " " * n
     return "\n".join(pad + line if line else line for line in text.split("\n"))
@@ -248,7 +280,8 @@ def feature_column(kind):
               '<VerticalLayout name="keyboard_key_function_page_2"/>']
         fn = [card("MacroControlItem", "page_macro_title", "page_macro_hint"),
               '<VerticalLayout name="keyboard_function_page_2"/>',
-              card("keyboard_system_layout", "page_system_title", "page_kb_system_hint")]
+              card("keyboard_system_layout", "page_system_title", "page_kb_system_hint",
+                   body=keyboard_system_panel(), hint_height=20)]
     elif kind == "pad":
         kf = [card("LightControlItem", "page_lighting_title", "page_lighting_hint"),
               '<VerticalLayout name="mousepad_key_function_page_1"/>',

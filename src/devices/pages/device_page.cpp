@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/device_picture.h"
+#include "ui/controls.h"
 #include "ui/paint_manager.h"
 
 namespace korvath {
@@ -189,6 +190,20 @@ void CMorvanixUSBDevice::AudioDecayStep(int index, int style) { core_.AudioDecay
 void CMorvanixUSBDevice::AudioPeakAll() { core_.AudioPeakAll(); }
 void CMorvanixUSBDevice::AudioRotate(int direction) { core_.AudioRotate(direction); }
 void CMorvanixUSBDevice::ClearAudioBars() { core_.ClearAudioBars(); }
+
+void CMorvanixUSBDevice::StyleDarkSlider(CSliderUI* slider, bool accent) {
+  slider->setStyleSheet(
+      QStringLiteral("QSlider::groove:horizontal{height:4px;background:#2A303B;border-radius:2px}"
+                     "QSlider::sub-page:horizontal{background:%1;border-radius:2px}"
+                     "QSlider::handle:horizontal{width:12px;margin:-5px 0;border-radius:6px;"
+                     "background:%1}")
+          .arg(QLatin1String(accent ? "#FF5A1F" : "#6C7585")));
+}
+
+void CMorvanixUSBDevice::StyleDarkEdit(CEditUI* edit) {
+  edit->setStyleSheet(
+      QStringLiteral("QLineEdit{background:#222731;color:#F1F3F7;border:none;padding:0 4px}"));
+}
 
 CTabLayoutUI* CMorvanixUSBDevice::FindTab(CTabLayoutUI*& cache, const QString& name) {
   if (!cache) cache = dynamic_cast<CTabLayoutUI*>(CPaintManagerUI::FindSubControlByName(this, name));

@@ -26,6 +26,8 @@
 namespace korvath {
 
 class CDeviceKeyButtonUI;
+class CEditUI;
+class CSliderUI;
 class CTabLayoutUI;
 class WindowImplBase;
 
@@ -189,6 +191,10 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
 
  protected:
   CTabLayoutUI* FindTab(CTabLayoutUI*& cache, const QString& name);
+  // The pages' dark look for what the skin cannot colour: a slider's groove
+  // and thumb (the accent for the active one), an edit's field.
+  static void StyleDarkSlider(CSliderUI* slider, bool accent);
+  static void StyleDarkEdit(CEditUI* edit);
 
   std::vector<CDeviceKeyButtonUI*> keyButtons_;
   std::vector<CDeviceKeyButtonUI*> lightButtons_;

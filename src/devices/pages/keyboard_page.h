@@ -1,27 +1,101 @@
 #pragma once
 // CMorvanixKeyboardDevice: the keyboard's page and device object (by cable,
-// kind 1, or through its receiver, kind 9). For now it has the base
-// behaviour plus, through its device session, the link check and the
-// connect-time read of the information block, key table and key attribute
-// table.
+// kind 1, or through its receiver, kind 9). The page binds the keyboard's
+// settings controls to the keyboard's profile and offers the accessors the
+// main window's handlers use (panels/keyboard_settings.h):
+//
+//   report rate     "polling_rate_option_" 0-3; a code outside 0-3 shows
+//                   option 0 (the code itself is kept and sent unchanged)
+//   flags           "winlockflag_option" (Windows-key lock), "wflag_option"
+//                   (W-key flag), "6flag_option" (six-key mode)
+//   key repeat      "repeat_rate_slider"; "repeat_delay_check_" 0-3 with the
+//                   label "repeat_delay_time_label1", which reads the text
+//                   "Repeat_Delay_Time" followed by 250 x (k + 1) and "ms";
+//                   the box "repeat_input_richedit" to try them in
+//
+// Each accessor looks its control up by name once and does nothing when the
+// page has no such control.
+#include <array>
+#include <cstdint>
+
 #include "devices/device_session.h"
 #include "devices/pages/device_page.h"
+#include "devices/profile_binding.h"
+#include "profiles/keyboard_profile.h"
 
 namespace korvath {
 
+class CEditUI;
+class COptionUI;
+class CSliderUI;
+
 class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
  public:
+  // The four report-rate and repeat-delay options.
+  static constexpr int kOptionCount = 4;
+  // Option k of the repeat delay stands for 250 x (k + 1) ms.
+  static constexpr int kRepeatDelayStepMs = 250;
+
   CMorvanixKeyboardDevice();
   explicit CMorvanixKeyboardDevice(const DeviceCoreOptions& options);
 
   DeviceSession& Session() { return session_; }
+  CKeyboardProfiledata& Profile() { return profile_; }
 
+  // ---- virtual operations
+  void InitDevicePanel() override;
+  int LoadLightState() override;
   // As the mouse: 1 only when connected, in receiver mode and linked.
   int IsLinked() override;
   int ReadDevice() override;
+  int ReloadProfile() override;
+  int RefreshPanel() override;
+  int LoadFactoryProfile() override;
+  int LoadNameLists() override;
+  int SetProfilePaths() override;
+  int SaveProfile() override;
+
+  // ---- accessors of the page's controls
+  // Selects "polling_rate_option_" code, the others not; a code outside
+  // 0-3 selects option 0.
+  void SetPollingRate(int code);
+  bool GetWinLock();
+  void SetWinLock(bool on);
+  bool GetWFlag();
+  void SetWFlag(bool on);
+  bool GetKey6Flag();
+  void SetKey6Flag(bool on);
+  int GetRepeatRate();
+  void SetRepeatRate(int value);
+  // Selects "repeat_delay_check_" option (outside 0-3: 0) and spells the
+  // delay out in "repeat_delay_time_label1".
+  void SetRepeatDelay(int option);
+  // Clears "repeat_input_richedit" and fills it with "Repeat_input_text".
+  void ResetRepeatInput();
+
+  // ---- the system settings (the setter also writes "SystemStages")
+  KeyboardSystemSettings GetSystemSettings() const { return settings_; }
+  void SetSystemSettings(const KeyboardSystemSettings& settings);
 
  private:
+  // Finds a control of the page by name once; null when absent.
+  template <typename T>
+  T* Lookup(T*& cache, const QString& name);
+  COptionUI* Flag(COptionUI*& cache, const char* name);
+
   DeviceSession session_;
+  CKeyboardProfiledata profile_;
+  ProfileBinding binding_{Core(), profile_};
+  KeyboardSystemSettings settings_;
+
+  std::array<COptionUI*, kOptionCount> pollingOptions_{};
+  std::array<COptionUI*, kOptionCount> delayOptions_{};
+  COptionUI* winLock_ = nullptr;
+  COptionUI* wFlag_ = nullptr;
+  COptionUI* key6Flag_ = nullptr;
+  CSliderUI* repeatRate_ = nullptr;
+  CControlUI* delayLabel_ = nullptr;
+  CEditUI* repeatInput_ = nullptr;
 };
 
 }  // namespace korvath

@@ -57,43 +57,23 @@ CMorvanixMouseDevice::StageControls& CMorvanixMouseDevice::Stage(int stage) {
   return c;
 }
 
-namespace {
-
-// The page's dark look for the controls the skin cannot colour: the
-// sliders' groove and thumb, the edits' field.
-void StyleSlider(CSliderUI* slider, bool accent) {
-  slider->setStyleSheet(
-      QStringLiteral("QSlider::groove:horizontal{height:4px;background:#2A303B;border-radius:2px}"
-                     "QSlider::sub-page:horizontal{background:%1;border-radius:2px}"
-                     "QSlider::handle:horizontal{width:12px;margin:-5px 0;border-radius:6px;"
-                     "background:%1}")
-          .arg(QLatin1String(accent ? "#FF5A1F" : "#6C7585")));
-}
-
-void StyleEdit(CEditUI* edit) {
-  edit->setStyleSheet(
-      QStringLiteral("QLineEdit{background:#222731;color:#F1F3F7;border:none;padding:0 4px}"));
-}
-
-}  // namespace
-
 void CMorvanixMouseDevice::StyleThumb(CSliderUI* slider, bool active) {
   // The skin's thumb images are named on the slider; the look follows the
   // page's accent for the active stage.
   slider->setProperty("thumbimage", QString::fromLatin1(active ? kActiveThumb : kThumb));
-  StyleSlider(slider, active);
+  StyleDarkSlider(slider, active);
 }
 
 void CMorvanixMouseDevice::StyleControls() {
   for (int i = 0; i < kStageCount; ++i) {
     StageControls& c = Stage(i);
     if (c.slider) StyleThumb(c.slider, i == mouse_.GetActiveStage());
-    if (c.edit) StyleEdit(c.edit);
+    if (c.edit) StyleDarkEdit(c.edit);
   }
   for (CSliderUI* slider :
        {Lookup(pointerSpeed_, "pointer_speed_slider"), Lookup(scrollSpeed_, "scroll_speed_slider"),
         Lookup(doubleClick_, "double_click_slider")})
-    if (slider) StyleSlider(slider, false);
+    if (slider) StyleDarkSlider(slider, false);
 }
 
 void CMorvanixMouseDevice::ApplySliderRanges() {

@@ -1,0 +1,156 @@
+// The keyboard's settings controls end to end: the main window with its real
+// skin and device watcher against the emulated keyboard, driven by control
+// name, from the control through the handler and the profile to the frames
+// the keyboard receives.
+#include "panels/keyboard_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <fstream>
+
+#include "app/emulated_window.h"
+#include "devices/frame_log.h"
+#include "devices/pages/keyboard_page.h"
+#include "emulator/emulator.h"
+#include "profiles/basic_profile.h"
+#include "profiles/json_access.h"
+#include "profiles/json_store.h"
+#include "ui/controls.h"
+#include "ui/resource_manager.h"
+#include "ui/ui_driver.h"
+
+namespace korvath {
+namespace {
+
+using emu::Model;
+using emu::Product;
+using test::LoggedFrame;
+
+class KeyboardSettingsTest : public test::EmulatedWindowTest {
+ protected:
+  void SetUp() override {
+    EmulatedWindowTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(emulator.SetLogFile(emulator.Root() / "frames.jsonl"));
+    log_ = std::make_unique<test::FrameLog>(emulator.Root() / "frames.jsonl");
+    // The selected profile of the keyboard's profile list is where changes are saved.
+    folder_ = emulator.Root() / "data" / "Tarnwell Korvath Q7" / "keyboard";
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "ProfileList.ini")
+        << R"({"profilelist":[{"profilename":"Keys","profileUUID":"keys","profileislink":0,)"
+        << R"("profilelinkmame":""}],"profileselect":0})";
+    keyboard_ = dynamic_cast<CMorvanixKeyboardDevice*>(strip->Keyboards().at(0));
+    ASSERT_NE(keyboard_, nullptr);
+    // The mouse's page has controls of the same names ("polling_rate_option_" n).
+    driver_ = std::make_unique<UiDriver>(window.get(), keyboard_);
+  }
+
+  // Plugs the keyboard and waits until the page shows its profile.
+  void PlugAndWaitForThePage(Product product) {
+    ASSERT_TRUE(emulator.Plug(product));
+    ASSERT_TRUE(WaitFor([&] {
+      return window->GetStrip()->SelectedDevice() == keyboard_ &&
+             std::filesystem::exists(folder_ / "keys.Json") &&
+             !driver_->Find("repeat_delay_time_label1")->GetText().isEmpty();
+    }));
+    // The user opens the page's settings tab.
+    ASSERT_TRUE(driver_->Click("system_Op_tab"));
+  }
+  COptionUI* Option(const QString& name) { return driver_->FindAs<COptionUI>(name); }
+  CSliderUI* Slider(const char* name) { return driver_->FindAs<CSliderUI>(name); }
+  Json::Value Saved() {
+    const Json::Value document = JsonFileStore().ReadJsonFile(folder_ / "keys.Json");
+    return json::Element(json::Member(document, "Device"), 0);
+  }
+  int SavedSystem(const char* key) {
+    const Json::Value slot = Saved();
+    return static_cast<int>(json::AsInt(json::Member(json::Member(slot, "SystemStages"), key)));
+  }
+  void StoreSystem(const char* key, int value) {
+    Json::Value document = JsonFileStore().ReadJsonFile(FactoryProfilePath("keyboard"));
+    document["Device"][0]["SystemStages"][key] = value;
+    ASSERT_EQ(JsonFileStore().WriteJsonFile(folder_ / "keys.Json", document), 0);
+  }
+  static QString Text(const char* id) { return CResourceManager::GetInstance().GetText(id); }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<test::FrameLog> log_;
+  std::unique_ptr<UiDriver> driver_;
+  CMorvanixKeyboardDevice* keyboard_ = nullptr;
+};
+
+TEST_F(KeyboardSettingsTest, ThePageShowsTheProfile) {
+  PlugAndWaitForThePage(Product::kKeyboard);
+  // The factory profile: repeat 20, delay option 1, report-rate code 0, no flags.
+  EXPECT_EQ(Slider("repeat_rate_slider")->GetValue(), 20);
+  EXPECT_TRUE(Option("repeat_delay_check_1")->IsSelected());
+  EXPECT_EQ(driver_->Find("repeat_delay_time_label1")->GetText(), Text("Repeat_Delay_Time") + "500" + "ms");
+  EXPECT_TRUE(Option("polling_rate_option_0")->IsSelected());
+  for (const char* flag : {"winlockflag_option", "wflag_option", "6flag_option"})
+    EXPECT_FALSE(Option(flag)->IsSelected()) << flag;
+  EXPECT_EQ(driver_->FindAs<CEditUI>("repeat_input_richedit")->GetText(), Text("Repeat_input_text"));
+  EXPECT_FALSE(Text("Repeat_input_text").isEmpty());
+}
+
+// Each repeat-delay option spells its delay out in the label: the language's
+// text, then 250 x (k + 1), then "ms".
+TEST_F(KeyboardSettingsTest, RepeatDelayOptionsSaveAndSpellTheDelayOut) {
+  PlugAndWaitForThePage(Product::kKeyboard);
+  ASSERT_FALSE(Text("Repeat_Delay_Time").isEmpty());
+  struct Case {
+    int option;
+    const char* millis;
+  };
+  for (const Case& c : {Case{2, "750"}, Case{0, "250"}, Case{3, "1000"}, Case{1, "500"}}) {
+    SCOPED_TRACE(testing::Message() << "option " << c.option);
+    ASSERT_TRUE(driver_->Click(QString("repeat_delay_check_%1").arg(c.option)));
+    EXPECT_EQ(driver_->Find("repeat_delay_time_label1")->GetText(),
+              Text("Repeat_Delay_Time") + c.millis + "ms");
+    EXPECT_EQ(SavedSystem("RepeatDelay"), c.option);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(Option(QString("repeat_delay_check_%1").arg(k))->IsSelected(), k == c.option)
+          << "option " << k;
+  }
+}
+
+TEST_F(KeyboardSettingsTest, AReportRateCodeOfFourShowsOptionZero) {
+  StoreSystem("PollingRate", 4);
+  PlugAndWaitForThePage(Product::kKeyboard);
+  EXPECT_TRUE(Option("polling_rate_option_0")->IsSelected());
+  EXPECT_EQ(keyboard_->GetSystemSettings().pollingRate, 4) << "the code itself is kept";
+  EXPECT_EQ(SavedSystem("PollingRate"), 4);
+}
+
+TEST_F(KeyboardSettingsTest, WithoutASelectedKeyboardNothingHappens) {
+  PlugAndWaitForThePage(Product::kKeyboard);
+  ASSERT_TRUE(emulator.Unplug(Product::kKeyboard));
+  ASSERT_TRUE(WaitFor([&] { return window->GetStrip()->SelectedDevice() == nullptr; }));
+  const int before = SavedSystem("Repeat");
+  ASSERT_TRUE(driver_->SetSliderValue("repeat_rate_slider", before + 5));
+  ASSERT_TRUE(driver_->Click("winlockflag_option"));
+  EXPECT_EQ(SavedSystem("Repeat"), before);
+  EXPECT_EQ(SavedSystem("WinFlag"), 0);
+  for (const char* name : {"repeat_rate_slider", "polling_rate_option_2", "6flag_option"}) {
+    TNotifyUI msg{QString(name).startsWith("repeat") ? notify::kValueChanged : notify::kSelectChanged,
+                  driver_->Find(name)};
+    EXPECT_FALSE(CKeyboardSettingsHandler::Handle(msg, nullptr)) << name;
+    EXPECT_FALSE(CKeyboardSettingsHandler::Handle(msg, strip->Mice().at(0))) << name << " with the mouse";
+  }
+}
+
+TEST_F(KeyboardSettingsTest, Screenshot) {
+  const QString folder = qEnvironmentVariable("KORVATH_SKIN_SHOTS");
+  if (folder.isEmpty())
+    GTEST_SKIP() << "set KORVATH_SKIN_SHOTS=<folder> for pictures of the keyboard's settings";
+  QDir().mkpath(folder);
+  PlugAndWaitForThePage(Product::kKeyboard);
+  window->show();
+  window->resize(1000, 640);
+  keyboard_->SetFunctionMode(4);
+  UiDriver::ProcessEvents(50);
+  EXPECT_TRUE(window->grab().save(folder + "/keyboard_settings.png"));
+}
+
+}  // namespace
+}  // namespace korvath
