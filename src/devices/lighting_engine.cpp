@@ -47,18 +47,39 @@ constexpr std::array<uint8_t, kCurveSize> BuildCurve() {
   return curve;
 }
 
-int ClampLevel(int index) { return std::clamp(index, 0, kLevelCount - 1); }
+constexpr std::array<uint8_t, kWaveSize / 2> kWaveHalf = {
+    22,  24,  27,  30,  33,  36,  39,  42,  45,  49,  53,  57,  61,  65,  69,  73,
+    77,  81,  85,  89,  94,  99,  104, 109, 114, 119, 124, 129, 134, 140, 146, 152,
+    158, 164, 170, 176, 182, 188, 194, 200, 206, 213, 220, 227, 234, 241, 248, 255};
+
+constexpr std::array<uint8_t, kWaveSize> BuildWave() {
+  std::array<uint8_t, kWaveSize> wave{};
+  for (int i = 0; i < kWaveSize / 2; ++i) {
+    wave[i] = kWaveHalf[i];
+    wave[kWaveSize - 1 - i] = kWaveHalf[i];
+  }
+  return wave;
+}
+
+int ClampLevel(int index) {
+  return std::clamp(index, 0, kLevelCount - 1);
+}
 
 }  // namespace
 
 const std::array<Rgb, 4> kFixedColours = {{{0, 255, 180}, {0, 255, 0}, {255, 255, 255}, {255, 0, 0}}};
 const std::array<Rgb, kWheelSize> kColourWheel = BuildWheel();
 const std::array<uint8_t, kCurveSize> kBreathCurve = BuildCurve();
+const std::array<uint8_t, kWaveSize> kWaveCurve = BuildWave();
 const std::array<uint8_t, kLevelCount> kBrightnessLevels = {30, 80, 135, 195, 255};
 const std::array<uint8_t, kLevelCount> kSpeedLevels = {28, 23, 18, 13, 7};
 
-uint8_t BrightnessValue(int index) { return kBrightnessLevels[ClampLevel(index)]; }
-uint8_t SpeedValue(int index) { return kSpeedLevels[ClampLevel(index)]; }
+uint8_t BrightnessValue(int index) {
+  return kBrightnessLevels[ClampLevel(index)];
+}
+uint8_t SpeedValue(int index) {
+  return kSpeedLevels[ClampLevel(index)];
+}
 
 uint32_t SteadyTickMs() {
   using namespace std::chrono;
@@ -69,7 +90,86 @@ uint32_t SteadyTickMs() {
 
 using namespace lighting;
 
-LightingEngine::LightingEngine(Clock clock) : clock_(clock ? std::move(clock) : Clock(SteadyTickMs)) {}
+// ---- base effects
+
+BaseEffects::BaseEffects(Clock clock) : clock_(clock ? std::move(clock) : Clock(SteadyTickMs)) {}
+
+uint8_t BaseEffects::NextStep(uint8_t step, int limit, int direction) {
+  int s = step % limit;
+  if (direction)
+    s = s + 1 >= limit ? 0 : s + 1;
+  else
+    s = s == 0 ? limit - 1 : s - 1;
+  return static_cast<uint8_t>(s);
+}
+
+uint32_t BaseEffects::BreathCycle() {
+  state_.step = NextStep(state_.step, kCurveSize, light_.direction);
+  if (state_.step == 0) {
+    int next = state_.colourIndex + 16;
+    state_.colourIndex = static_cast<uint8_t>(next > kWheelSize - 1 ? 0 : next);
+  }
+  if (state_.colourIndex >= kWheelSize) state_.colourIndex = 0;
+  const Rgb c = kColourWheel[state_.colourIndex];
+  const uint8_t alpha =
+      static_cast<uint8_t>(kBreathCurve[state_.step] * BrightnessValue(light_.brightness) >> 8);
+  return PackLed(c.r, c.g, c.b, alpha);
+}
+
+uint32_t BaseEffects::BreathFixed() {
+  state_.step = NextStep(state_.step, kCurveSize, light_.direction);
+  if (state_.colourIndex >= kFixedColours.size()) state_.colourIndex = 0;
+  if (state_.step == 0)
+    state_.colourIndex = static_cast<uint8_t>((state_.colourIndex + 1) % kFixedColours.size());
+  const Rgb c = kFixedColours[state_.colourIndex];
+  const uint8_t alpha =
+      static_cast<uint8_t>(kBreathCurve[state_.step] * BrightnessValue(light_.brightness) >> 8);
+  return PackLed(c.r, c.g, c.b, alpha);
+}
+
+uint32_t BaseEffects::Static() const {
+  return PackLed(light_.red, light_.green, light_.blue, BrightnessValue(light_.brightness));
+}
+
+uint32_t BaseEffects::Spectrum() {
+  state_.step = NextStep(state_.step, kWheelSize - 1, light_.direction);
+  const Rgb c = kColourWheel[state_.step];
+  return PackLed(c.r, c.g, c.b, BrightnessValue(light_.brightness));
+}
+
+bool BaseEffects::BlinkDue() {
+  const uint32_t now = clock_();
+  // Unsigned difference: correct across the wrap of the 32-bit tick.
+  if (now - state_.lastToggle < uint32_t(SpeedValue(light_.speed)) * kBlinkUnitMs) return false;
+  state_.blinkPhase = state_.blinkPhase ? 0 : 1;
+  state_.lastToggle = now;
+  return true;
+}
+
+uint32_t BaseEffects::Blink() {
+  if (BlinkDue()) {
+    int next = state_.step + 16;
+    state_.step = static_cast<uint8_t>(next >= kWheelSize - 1 ? 0 : next);
+  }
+  if (!state_.blinkPhase) return 0;
+  const uint8_t alpha = BrightnessValue(light_.brightness);
+  if (light_.multicolour) {
+    const Rgb c = kColourWheel[state_.step % (kWheelSize - 1)];
+    return PackLed(c.r, c.g, c.b, alpha);
+  }
+  return PackLed(light_.red, light_.green, light_.blue, alpha);
+}
+
+uint32_t BaseEffects::BlinkFixed() {
+  if (BlinkDue()) state_.step = static_cast<uint8_t>((state_.step + 1) % kFixedColours.size());
+  if (!state_.blinkPhase) return 0;
+  const Rgb c = kFixedColours[state_.step % kFixedColours.size()];
+  return PackLed(c.r, c.g, c.b, BrightnessValue(light_.brightness));
+}
+
+// ---- the engine
+
+LightingEngine::LightingEngine(Clock clock) : effects_(std::move(clock)) {}
 
 void LightingEngine::SetLedCount(int count) {
   ledCount_.store(std::clamp(count, 0, kMaxLedCount), std::memory_order_release);
@@ -80,6 +180,14 @@ void LightingEngine::SetLedCount(int count) {
 void LightingEngine::SetLedValue(int index, uint32_t value) {
   if (index < 0 || index >= GetLedCount()) return;
   if (leds_[index].exchange(value, std::memory_order_relaxed) != value && changeHook_) changeHook_();
+}
+
+void LightingEngine::SetLedValues(const uint32_t* values, int count) {
+  const int leds = std::min(count, GetLedCount());
+  bool changed = false;
+  for (int i = 0; i < leds; ++i)
+    changed |= leds_[i].exchange(values[i], std::memory_order_relaxed) != values[i];
+  if (changed && changeHook_) changeHook_();
 }
 
 uint32_t LightingEngine::GetLedValue(int index) const {
@@ -94,85 +202,27 @@ void LightingEngine::Fill(uint32_t value) {
   if (changed && changeHook_) changeHook_();
 }
 
-void LightingEngine::StepCounter(int limit) {
-  // A counter left by another effect with a larger limit is brought back in range.
-  int step = state_.step % limit;
-  if (light_.direction)
-    step = step + 1 >= limit ? 0 : step + 1;
-  else
-    step = step == 0 ? limit - 1 : step - 1;
-  state_.step = static_cast<uint8_t>(step);
-}
-
 void LightingEngine::FrameBreathCycle() {
-  StepCounter(kCurveSize);
-  if (state_.step == 0) {
-    int next = state_.colourIndex + 16;
-    state_.colourIndex = static_cast<uint8_t>(next > kWheelSize - 1 ? 0 : next);
-  }
-  if (state_.colourIndex >= kWheelSize) state_.colourIndex = 0;
-  const Rgb c = kColourWheel[state_.colourIndex];
-  const uint8_t alpha = static_cast<uint8_t>(kBreathCurve[state_.step] * BrightnessValue(light_.brightness) >> 8);
-  Fill(PackLed(c.r, c.g, c.b, alpha));
+  Fill(effects_.BreathCycle());
 }
-
 void LightingEngine::FrameBreathFixed() {
-  StepCounter(kCurveSize);
-  if (state_.colourIndex >= kFixedColours.size()) state_.colourIndex = 0;
-  if (state_.step == 0) state_.colourIndex = static_cast<uint8_t>((state_.colourIndex + 1) % kFixedColours.size());
-  const Rgb c = kFixedColours[state_.colourIndex];
-  const uint8_t alpha = static_cast<uint8_t>(kBreathCurve[state_.step] * BrightnessValue(light_.brightness) >> 8);
-  Fill(PackLed(c.r, c.g, c.b, alpha));
+  Fill(effects_.BreathFixed());
 }
-
 void LightingEngine::FrameStatic() {
-  Fill(PackLed(light_.red, light_.green, light_.blue, BrightnessValue(light_.brightness)));
+  Fill(effects_.Static());
 }
-
 void LightingEngine::FrameSpectrum() {
-  StepCounter(kWheelSize - 1);
-  const Rgb c = kColourWheel[state_.step];
-  Fill(PackLed(c.r, c.g, c.b, BrightnessValue(light_.brightness)));
+  Fill(effects_.Spectrum());
 }
-
-bool LightingEngine::BlinkDue() {
-  const uint32_t now = clock_();
-  // Unsigned difference: correct across the wrap of the 32-bit tick.
-  if (now - state_.lastToggle < uint32_t(SpeedValue(light_.speed)) * kBlinkUnitMs) return false;
-  state_.blinkPhase = state_.blinkPhase ? 0 : 1;
-  state_.lastToggle = now;
-  return true;
-}
-
 void LightingEngine::FrameBlink() {
-  if (BlinkDue()) {
-    int next = state_.step + 16;
-    state_.step = static_cast<uint8_t>(next >= kWheelSize - 1 ? 0 : next);
-  }
-  if (!state_.blinkPhase) {
-    Fill(0);
-    return;
-  }
-  const uint8_t alpha = BrightnessValue(light_.brightness);
-  if (light_.multicolour) {
-    const Rgb c = kColourWheel[state_.step % (kWheelSize - 1)];
-    Fill(PackLed(c.r, c.g, c.b, alpha));
-  } else {
-    Fill(PackLed(light_.red, light_.green, light_.blue, alpha));
-  }
+  Fill(effects_.Blink());
 }
-
 void LightingEngine::FrameBlinkFixed() {
-  if (BlinkDue()) state_.step = static_cast<uint8_t>((state_.step + 1) % kFixedColours.size());
-  if (!state_.blinkPhase) {
-    Fill(0);
-    return;
-  }
-  const Rgb c = kFixedColours[state_.step % kFixedColours.size()];
-  Fill(PackLed(c.r, c.g, c.b, BrightnessValue(light_.brightness)));
+  Fill(effects_.BlinkFixed());
 }
-
-void LightingEngine::FrameOff() { Fill(0); }
+void LightingEngine::FrameOff() {
+  Fill(0);
+}
 
 size_t LightingEngine::PackFrame(Frame& frame) const {
   frame.fill(0);
@@ -235,7 +285,8 @@ int LightingEngine::AudioDecayAmount(uint8_t level, int style) {
 void LightingEngine::AudioDecayStep(int index, int style) {
   if (index < 0 || index >= kAudioLevelCount) return;
   const int level = audioLevels_[index];
-  audioLevels_[index] = static_cast<uint8_t>(std::max(0, level - AudioDecayAmount(audioLevels_[index], style)));
+  audioLevels_[index] =
+      static_cast<uint8_t>(std::max(0, level - AudioDecayAmount(audioLevels_[index], style)));
 }
 
 void LightingEngine::AudioPeakAll() {

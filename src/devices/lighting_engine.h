@@ -11,7 +11,9 @@
 // whole; a packed frame may mix two effect steps, which is fine.
 //
 // Everything else (effect state, light settings, audio bars) belongs to the
-// UI thread.
+// UI thread. The effect frames' state lives in a BaseEffects object: the
+// engine keeps one for the UI thread, and a preview thread keeps its own, so
+// no effect state is shared between threads.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -29,12 +31,13 @@ struct Rgb {
   constexpr bool operator==(const Rgb&) const = default;
 };
 
-inline constexpr int kWheelSize = 193;       // entries 0..192; 192 repeats 0
+inline constexpr int kWheelSize = 193;  // entries 0..192; 192 repeats 0
 inline constexpr int kCurveSize = 128;
-inline constexpr int kLevelCount = 5;        // brightness and speed levels 0..4
-inline constexpr int kFrameSize = 512;       // bytes of one LED frame
-inline constexpr int kFrameLeds = 170;       // LEDs that fit the frame: 3 x 170 = 510 bytes
-inline constexpr int kMaxLedCount = 256;     // more LEDs than any device has
+inline constexpr int kWaveSize = 96;      // the wave curve of the single-colour waves
+inline constexpr int kLevelCount = 5;     // brightness and speed levels 0..4
+inline constexpr int kFrameSize = 512;    // bytes of one LED frame
+inline constexpr int kFrameLeds = 170;    // LEDs that fit the frame: 3 x 170 = 510 bytes
+inline constexpr int kMaxLedCount = 256;  // more LEDs than any device has
 inline constexpr int kAudioLevelCount = 170;
 inline constexpr int kAudioPeakCount = 23;
 inline constexpr uint32_t kBlinkUnitMs = 200;  // speed level value x 200 ms between toggles
@@ -42,6 +45,8 @@ inline constexpr uint32_t kBlinkUnitMs = 200;  // speed level value x 200 ms bet
 extern const std::array<Rgb, 4> kFixedColours;
 extern const std::array<Rgb, kWheelSize> kColourWheel;
 extern const std::array<uint8_t, kCurveSize> kBreathCurve;
+// Rises from 22 to 255 over 48 entries, then the same values in reverse.
+extern const std::array<uint8_t, kWaveSize> kWaveCurve;
 extern const std::array<uint8_t, kLevelCount> kBrightnessLevels;
 extern const std::array<uint8_t, kLevelCount> kSpeedLevels;
 
@@ -53,10 +58,18 @@ uint8_t SpeedValue(int index);
 constexpr uint32_t PackLed(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
   return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(alpha) << 24;
 }
-constexpr uint8_t LedRed(uint32_t v) { return uint8_t(v); }
-constexpr uint8_t LedGreen(uint32_t v) { return uint8_t(v >> 8); }
-constexpr uint8_t LedBlue(uint32_t v) { return uint8_t(v >> 16); }
-constexpr uint8_t LedAlpha(uint32_t v) { return uint8_t(v >> 24); }
+constexpr uint8_t LedRed(uint32_t v) {
+  return uint8_t(v);
+}
+constexpr uint8_t LedGreen(uint32_t v) {
+  return uint8_t(v >> 8);
+}
+constexpr uint8_t LedBlue(uint32_t v) {
+  return uint8_t(v >> 16);
+}
+constexpr uint8_t LedAlpha(uint32_t v) {
+  return uint8_t(v >> 24);
+}
 
 using Frame = std::array<uint8_t, kFrameSize>;
 
@@ -77,6 +90,48 @@ struct EngineLight {
   uint8_t red = 0, green = 0, blue = 0;
 };
 
+// The base effects (breathing, static, colour wheel, blinking, off) with
+// their own step counter, colour index and blink phase. Every LED shows the
+// same value in these effects, so each frame is one LED value. Used by one
+// thread at a time; each thread that renders effects owns its own.
+class BaseEffects {
+ public:
+  explicit BaseEffects(lighting::Clock clock = lighting::SteadyTickMs);
+
+  void SetLight(const EngineLight& light) { light_ = light; }
+  const EngineLight& GetLight() const { return light_; }
+
+  struct State {
+    uint8_t step = 0;  // step counter
+    uint8_t colourIndex = 0;
+    uint8_t blinkPhase = 0;   // non-zero: LEDs on
+    uint32_t lastToggle = 0;  // tick of the last blink toggle
+  };
+  const State& GetState() const { return state_; }
+  void SetState(const State& state) { state_ = state; }
+
+  // One frame of each effect: the value every LED shows.
+  uint32_t BreathCycle();
+  uint32_t BreathFixed();
+  uint32_t Static() const;
+  uint32_t Spectrum();
+  uint32_t Blink();
+  uint32_t BlinkFixed();
+
+  // Advances `step` by one in `direction` (non-zero: up), keeping it below
+  // `limit`: up wraps from limit - 1 to 0, down from 0 to limit - 1. A step
+  // left by an effect with a larger limit is brought into range first.
+  static uint8_t NextStep(uint8_t step, int limit, int direction);
+
+ private:
+  // True when the blink phase flipped on this call.
+  bool BlinkDue();
+
+  lighting::Clock clock_;
+  EngineLight light_;
+  State state_;
+};
+
 class LightingEngine {
  public:
   explicit LightingEngine(lighting::Clock clock = lighting::SteadyTickMs);
@@ -84,8 +139,8 @@ class LightingEngine {
   LightingEngine& operator=(const LightingEngine&) = delete;
 
   // The light setting the frames follow.
-  void SetLight(const EngineLight& light) { light_ = light; }
-  const EngineLight& GetLight() const { return light_; }
+  void SetLight(const EngineLight& light) { effects_.SetLight(light); }
+  const EngineLight& GetLight() const { return effects_.GetLight(); }
 
   // Called on the writing thread whenever an LED value changed (a write of
   // the value already there is no change). Set it before any thread writes
@@ -100,6 +155,10 @@ class LightingEngine {
   void SetLedValue(int index, uint32_t value);
   // The value, or 0 for an index out of range.
   uint32_t GetLedValue(int index) const;
+  // Stores values[0..count) as LED values 0..count-1 (indices at or beyond
+  // the LED count are ignored); the change hook runs once when any changed.
+  // For a thread that renders a whole frame at once.
+  void SetLedValues(const uint32_t* values, int count);
 
   // Effect frames: each fills every LED value.
   void FrameBreathCycle();
@@ -123,14 +182,9 @@ class LightingEngine {
                       const std::function<void(int index, uint32_t value)>& show = {});
 
   // Engine state, for tests and for restoring an effect.
-  struct State {
-    uint8_t step = 0;        // step counter
-    uint8_t colourIndex = 0;
-    uint8_t blinkPhase = 0;  // non-zero: LEDs on
-    uint32_t lastToggle = 0;  // tick of the last blink toggle
-  };
-  const State& GetState() const { return state_; }
-  void SetState(const State& state) { state_ = state; }
+  using State = BaseEffects::State;
+  const State& GetState() const { return effects_.GetState(); }
+  void SetState(const State& state) { effects_.SetState(state); }
 
   // Audio bars of the sound-driven effects.
   uint8_t AudioLevel(int index) const;
@@ -151,16 +205,10 @@ class LightingEngine {
   static int AudioDecayAmount(uint8_t level, int style);
 
  private:
-  // Advances the step counter by one in the light's direction, keeping it below `limit`.
-  void StepCounter(int limit);
-  // True when the blink phase flipped on this call.
-  bool BlinkDue();
   void Fill(uint32_t value);
 
-  lighting::Clock clock_;
   std::function<void()> changeHook_;
-  EngineLight light_;
-  State state_;
+  BaseEffects effects_;
   std::atomic<int> ledCount_{0};
   std::array<std::atomic<uint32_t>, lighting::kMaxLedCount> leds_{};
   std::array<uint8_t, lighting::kAudioLevelCount> audioLevels_{};

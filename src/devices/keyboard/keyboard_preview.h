@@ -1,0 +1,216 @@
+#pragma once
+// KeyboardPreview: the keyboard's lighting preview. Renders the keyboard's
+// current effect (31 of them) key by key into the device's light values,
+// indexed by logical key 0..169, on its own thread (a PreviewWorker), and
+// after every pass draws the per-LED light list over them. It only writes
+// LED words (atomic, through the device's lighting engine); the page shows
+// them. Plain C++.
+//
+// Effects by index (the on-board state's effect):
+//   0, 19, 31+  the custom effect sequence (SetEffectSteps)
+//   1  column wave (colour wheel, 7 entries per column)
+//   2  column wave in the setting's colour (96-entry wave, 1 per column)
+//   3  sweep (sweep order, 5 entries apart)
+//   4  colour wheel            5  breathing spectrum      (base effects)
+//   6  breathing of the setting's colour over the key matrix
+//   7, 25  reactive (key down rises by 15 to 255, release falls by 5)
+//   8, 9, 16  ripples on per-key bars with the audio decay step
+//   10 rain (6 keys of the rain list per frame)   11 per-key colour cycle
+//   12 row wave                 13, 14 ripples from the wave masks
+//   15, 22 per-key pulse with new random hues     17 fixed colour (selector)
+//   18 rings                    20, 30 per-key colours   21 trace
+//   23 blinking  26 breathing four colours  27 blinking four colours  28 off
+//   24 52-step pattern          29 audio lighting (seven styles)
+// Frame interval: 20, 12, 8, 5, 2 ticks of 2 ms for speed 0-4; effect 29
+// every 2 ticks; effect 30 every 2 ticks at speed 0, else every tick; the
+// custom sequence paces itself.
+//
+// Threads: the preview thread owns every piece of per-key state. The UI
+// thread's inputs (setting, StartEffect, steps, key colours, ripples, audio)
+// go through a small locked inbox that the thread drains at the start of
+// each pass; each input wakes the thread. RenderFrame and Pass run the same
+// code on the calling thread, for tests: only while the thread is not running.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "devices/custom_effect_player.h"
+#include "devices/keyboard/keyboard_layouts.h"
+#include "devices/lighting_engine.h"
+#include "devices/preview_worker.h"
+#include "profiles/basic_profile.h"
+#include "profiles/keyboard_profile.h"
+
+namespace korvath {
+
+class DeviceCore;
+
+struct KeyboardPreviewSetting {
+  int effect = 0;
+  int speed = 0;       // level index 0..4
+  int brightness = 0;  // level index 0..4
+  int direction = 0;
+  int multicolour = 0;
+  uint8_t red = 0, green = 0, blue = 0;
+  int secondSelector = 0;  // effect 17's colour: 1, 2, 3 or other
+  int audioMode = 0;       // effect 29's style 0..6
+  friend bool operator==(const KeyboardPreviewSetting&, const KeyboardPreviewSetting&) = default;
+};
+
+inline constexpr int kAudioBandCount = 25;
+inline constexpr int kAudioParameterCount = 6;
+// The audio beat's running sum that starts a ripple, and the key it starts at.
+inline constexpr int kAudioBeatThreshold = 71;
+inline constexpr int kAudioBeatKey = 51;
+
+class KeyboardPreview {
+ public:
+  struct Options {
+    lighting::Clock clock = lighting::SteadyTickMs;
+    std::chrono::milliseconds joinTimeout{1000};
+    uint32_t randomSeed = 0x5EED;  // rain, pulses and ripples draw hues from it
+  };
+
+  KeyboardPreview(DeviceCore& core, Options options);
+  explicit KeyboardPreview(DeviceCore& core) : KeyboardPreview(core, Options{}) {}
+  // Stops the thread.
+  ~KeyboardPreview();
+  KeyboardPreview(const KeyboardPreview&) = delete;
+  KeyboardPreview& operator=(const KeyboardPreview&) = delete;
+
+  // ---- inputs (UI thread, any time)
+  void SetSetting(const KeyboardPreviewSetting& setting);
+  KeyboardPreviewSetting Setting() const;
+  // The effect changed on the keyboard: becomes the setting's effect, clears
+  // the per-key state and prepares the effect's start state.
+  void StartEffect(int effect);
+  // The custom effect sequence (effects 0, 19 and 31 and above).
+  void SetEffectSteps(std::vector<LightEffectStep> steps);
+  // Per-key colours of effects 20 and 30 (alpha: the key's intensity);
+  // entries beyond 170 are ignored, missing ones are black.
+  void SetKeyColours(const std::vector<KeyColour>& perKey);
+  // Key `key`'s colour at full intensity; a key outside 0..169 is ignored.
+  void SetKeyColour(int key, uint8_t red, uint8_t green, uint8_t blue);
+  std::vector<KeyColour> KeyColours() const;
+  // A key went down (down) or up. Down starts a ripple from the key's place
+  // in the key matrix and lights it in the reactive effects; up lets it fade
+  // there. A key outside 0..169 is ignored.
+  void StartKeyRipple(int key, bool down);
+  // Only in effect 29 with audio style 2 (and effect 14): the 25 levels'
+  // average is added to a running sum; when it reaches 71 a ripple starts at
+  // key 51 and the sum restarts. The levels also feed the audio styles.
+  void AudioSpectrum(const std::array<int32_t, kAudioBandCount>& levels);
+  // Stored for the audio styles: [0] the gain in percent (1-400; anything
+  // else is 100); the others are kept for the styles to come.
+  void AudioParameters(const std::array<int32_t, kAudioParameterCount>& params);
+  void SetPaused(bool paused);
+  // Renders only while connected (false at construction).
+  void SetConnected(bool connected);
+
+  // ---- the thread
+  bool Start();
+  bool Stop();
+  bool IsRunning() const { return worker_.IsRunning(); }
+  const PreviewWorker& Worker() const { return worker_; }
+
+  // ---- the same work without the thread (tests, benchmarks)
+  // One frame of the current effect now, then the light list.
+  void RenderFrame();
+  // One pass as the thread runs it: after `elapsedTicks` ticks, renders when
+  // the effect's interval is reached (or an input changed the effect); then
+  // the light list. Returns the ticks until the next frame.
+  uint32_t Pass(uint32_t elapsedTicks);
+  // Frames of the effect rendered so far.
+  uint64_t FramesRendered() const { return frames_.load(); }
+
+  // The frame interval of an effect at a speed, in ticks; 0 for the custom
+  // sequence, which paces itself.
+  static uint32_t FrameIntervalTicks(int effect, int speed);
+  static bool IsCustomEffect(int effect) { return effect == 0 || effect == 19 || effect >= 31; }
+  // Effect 17's colour wheel entry for a second selector.
+  static int FixedColourEntry(int secondSelector);
+
+ private:
+  void Notify();
+  // Takes what the UI thread handed over; true when a frame is due at once.
+  bool Drain();
+  void ClearKeyState();
+  void PrepareStartState(int effect);
+  void Render();
+  void Publish(uint32_t elapsedTicks);
+
+  // Frames.
+  void FrameColumnWave(bool multicolour);
+  void FrameSweep();
+  void FrameMatrixBreath();
+  void FrameReactive();
+  void FrameRippleBars(int style, bool ownHues, bool reseed);
+  void FrameRain();
+  void FrameHueCycle();
+  void FrameRowWave();
+  void FramePulse(int by);
+  void FrameFixedColour();
+  void FrameRings();
+  void FrameKeyColours();
+  void FrameTrace();
+  void FramePattern52();
+  void FrameAudio();
+  void FillAll(uint32_t value);
+
+  void RippleStep();
+  void SeedRipple(int column);
+  void RippleAt(int key);
+  void DecayBars(int style);
+  uint32_t KeyColourAt(int key, uint8_t alpha) const;  // hue or setting colour
+  uint8_t Level() const;
+  uint8_t RandomHue();
+
+  DeviceCore& core_;
+  lighting::Clock clock_;
+
+  // ---- the inbox (UI thread writes, the thread drains), under inboxLock_
+  mutable std::mutex inboxLock_;
+  KeyboardPreviewSetting inSetting_;
+  bool settingChanged_ = true;
+  int startEffect_ = -1;  // -1: no start pending
+  bool stepsChanged_ = false;
+  std::vector<LightEffectStep> inSteps_;
+  std::array<KeyColour, keyboard::kKeyCount> inColours_{};
+  bool coloursChanged_ = false;
+  std::vector<std::pair<uint8_t, bool>> inKeys_;  // key events, oldest first
+  std::array<int32_t, kAudioBandCount> inLevels_{};
+  bool levelsChanged_ = false;
+  std::array<int32_t, kAudioParameterCount> inParams_{};
+  bool paramsChanged_ = false;
+  int64_t beatSum_ = 0;
+
+  // ---- the thread's own state
+  KeyboardPreviewSetting setting_;
+  BaseEffects base_;
+  CustomEffectPlayer player_;
+  LightListPainter painter_;
+  std::minstd_rand random_;
+  uint32_t tickCount_ = 0;  // ticks towards the next frame
+  uint8_t step_ = 0;        // the keyboard frames' step counter
+  int tracePos_ = 0;
+  std::array<uint8_t, keyboard::kKeyCount> intensity_{};  // reactive intensity; pulse phase
+  std::array<uint8_t, keyboard::kKeyCount> reactive_{};   // 0 idle, 1 held, 2 released
+  std::array<uint8_t, keyboard::kKeyCount> hue_{};        // colour wheel index 0..191
+  std::array<uint8_t, keyboard::kKeyCount> bar_{};        // per-key bar 0..255
+  // Wave masks per column, one bit per row: 0 front moving left, 1 front
+  // moving right, 2 and 3 the same fronts one frame behind.
+  std::array<std::array<uint8_t, 4>, keyboard::kMatrixColumns> masks_{};
+  std::array<KeyColour, keyboard::kKeyCount> colours_{};
+  std::array<int32_t, kAudioBandCount> levels_{};
+  std::array<int32_t, kAudioParameterCount> params_{};
+  std::array<uint32_t, keyboard::kKeyCount> frame_{};
+  std::atomic<uint64_t> frames_{0};
+
+  PreviewWorker worker_;  // last: stopped before the state its passes use goes
+};
+
+}  // namespace korvath
