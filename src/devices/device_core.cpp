@@ -173,6 +173,7 @@ void DeviceCore::SetLedCount(int count) {
   engine_.SetLedCount(count);  // clears every value
   std::lock_guard<std::recursive_mutex> hold(lightListLock);
   lightList_.assign(static_cast<size_t>(count), LightRecord{});
+  lightListGeneration_.fetch_add(1);
 }
 
 std::vector<LightRecord> DeviceCore::GetLightList() const {
@@ -184,6 +185,7 @@ void DeviceCore::SetLightList(std::vector<LightRecord> list) {
   std::lock_guard<std::recursive_mutex> hold(lightListLock);
   list.resize(static_cast<size_t>(GetLedCount()));
   lightList_ = std::move(list);
+  lightListGeneration_.fetch_add(1);
 }
 
 std::filesystem::path DeviceCore::DefaultProfilePath() const { return FactoryProfilePath(typeName_); }

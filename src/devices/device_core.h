@@ -134,6 +134,9 @@ class DeviceCore {
   // One entry per LED; guarded by lightListLock.
   std::vector<LightRecord> GetLightList() const;
   void SetLightList(std::vector<LightRecord> list);
+  // Grows with every change of the light list: a preview thread copies the
+  // list only when this moved.
+  uint64_t LightListGeneration() const { return lightListGeneration_.load(); }
 
   // ---- folders
   // DefaultData/<type name>.Json (empty when the type name is not a safe file name).
@@ -239,6 +242,7 @@ class DeviceCore {
 
   int keyCount_ = 0;
   std::vector<LightRecord> lightList_;
+  std::atomic<uint64_t> lightListGeneration_{0};
 
   std::atomic<int32_t> showsPower_{0};
   std::atomic<int32_t> powerPollingSuspended_{0};

@@ -536,5 +536,168 @@ TEST_F(PreviewFrames, ThreadRendersOnlyWhileConnectedAndNotPaused) {
   EXPECT_TRUE(preview.Stop());
 }
 
+TEST_F(PreviewFrames, InputsFromAnotherThreadWhileTheThreadRenders) {
+  KeyboardPreview::Options o;  // the real clock
+  KeyboardPreview preview(core, o);
+  preview.SetConnected(true);
+  ASSERT_TRUE(preview.Start());
+  LightEffectStep step;
+  step.mode = 5;
+  step.speed = 4;
+  step.time = 3;
+  std::vector<LightRecord> list(170);
+  for (int i = 0; i < 300; ++i) {
+    const int effect = i % 32;
+    auto s = Setting(effect, i % 5, i % 2, i % 3 == 0);
+    s.speed = 4;
+    s.audioMode = i % 7;
+    preview.SetSetting(s);
+    if (i % 10 == 0) preview.StartEffect(effect);
+    preview.SetKeyColour(i % 170, uint8_t(i), 1, 2);
+    preview.StartKeyRipple(i % 170, i % 2 == 0);
+    std::array<int32_t, 25> bands;
+    bands.fill(i);
+    preview.AudioSpectrum(bands);
+    preview.AudioParameters({i, 0, 0, 0, 0, 0});
+    if (i % 50 == 0) preview.SetEffectSteps({step, step});
+    if (i % 60 == 0) {
+      list[i % 170].valid = 1;
+      list[i % 170].mode = uint8_t(i % 5);
+      core.SetLightList(list);
+    }
+    (void)core.GetLedValue(i % 170);
+  }
+  core.SetLightList(std::vector<LightRecord>(170));
+  // The last setting wins: effect 17 with selector 3 shows wheel entry 95 on every key.
+  auto last = Setting(17, 2);
+  last.secondSelector = 3;
+  preview.SetSetting(last);
+  ASSERT_TRUE(WaitFor([&] {
+    for (int k = 0; k < 170; ++k)
+      if (core.GetLedValue(k) != Wheel(95, 135)) return false;
+    return true;
+  })) << "the last input is shown";
+  EXPECT_TRUE(preview.Stop());
+}
+
+// ---- the custom effect player and the light list, as the mouse will use them
+
+TEST(CustomEffectPlayer, StepModesFrameByFrame) {
+  FakeClock clock;
+  auto step = [](uint8_t mode, uint8_t multicolour, uint8_t direction) {
+    LightEffectStep s;
+    s.mode = mode;
+    s.multicolour = multicolour;
+    s.direction = direction;
+    s.brightness = 3;  // 195
+    s.speed = 2;
+    s.red = 11;
+    s.green = 22;
+    s.blue = 33;
+    s.time = 100000;
+    return s;
+  };
+  using Expect = std::function<uint32_t(int led, int frame)>;
+  struct Case {
+    const char* name;
+    LightEffectStep step;
+    Expect expect;
+  } cases[] = {
+      {"breathing up", step(0, 0, 1),
+       [](int, int f) { return PackLed(11, 22, 33, Scaled(195, kBreathCurve[f])); }},
+      {"breathing down", step(0, 0, 0),
+       [](int, int f) { return PackLed(11, 22, 33, Scaled(195, kBreathCurve[128 - f])); }},
+      {"static", step(1, 0, 1), [](int, int) { return PackLed(11, 22, 33, 195); }},
+      {"gradient, multicolour", step(4, 1, 1), [](int i, int f) { return Wheel(f + 12 * i, 195); }},
+      {"gradient, wave", step(4, 0, 1),
+       [](int i, int f) { return PackLed(11, 22, 33, Scaled(195, kWaveCurve[(f + i) % 96])); }},
+      {"hue cycle", step(5, 0, 1), [](int, int f) { return Wheel(f, 195); }},
+  };
+  for (const auto& c : cases) {
+    CustomEffectPlayer player(clock.AsClock(), 2);
+    player.SetSteps({c.step});
+    std::array<uint32_t, 15> leds{};
+    const uint32_t interval = CustomStepIntervalTicks(c.step.mode, c.step.speed);
+    for (int f = 0; f < 3; ++f) {
+      // The first pass renders at once; the next ones after the interval, counted in ticks.
+      if (f > 0) {
+        EXPECT_FALSE(player.Pass(interval - 1, leds.data(), 15)) << c.name << ", frame " << f;
+        EXPECT_EQ(player.TicksUntilDue(), 1u) << c.name;
+      }
+      ASSERT_TRUE(player.Pass(f == 0 ? 0 : 1, leds.data(), 15)) << c.name << ", frame " << f;
+      for (int i = 0; i < 15; ++i)
+        ASSERT_EQ(leds[i], c.expect(i, f + 1)) << c.name << ", frame " << f + 1 << ", LED " << i;
+    }
+  }
+  EXPECT_EQ(CustomStepIntervalTicks(5, 0), 20u);
+  EXPECT_EQ(CustomStepIntervalTicks(5, 4), 2u);
+  EXPECT_EQ(CustomStepIntervalTicks(0, 0), 28u);
+  EXPECT_EQ(CustomStepIntervalTicks(2, 4), 7u);
+}
+
+TEST(CustomEffectPlayer, BlinkTogglesBySpeedTimesTwoHundredMs) {
+  FakeClock clock;
+  LightEffectStep blink;
+  blink.mode = 2;
+  blink.speed = 4;  // 7 x 200 = 1400 ms
+  blink.brightness = 4;
+  blink.red = 200;
+  blink.time = 100000;
+  CustomEffectPlayer player(clock.AsClock(), 2);
+  player.SetSteps({blink});
+  std::array<uint32_t, 4> leds{};
+  struct Case {
+    uint32_t advanceMs;
+    bool on;
+  } cases[] = {{0, false}, {1399, false}, {1, true}, {1000, true}, {400, false}, {1400, true}};
+  uint32_t at = 0;
+  for (const auto& c : cases) {
+    clock.now += c.advanceMs;
+    at += c.advanceMs;
+    ASSERT_TRUE(player.Pass(255, leds.data(), 4)) << "at +" << at << " ms";
+    EXPECT_EQ(leds[0], c.on ? PackLed(200, 0, 0, 255) : 0u) << "at +" << at << " ms";
+  }
+}
+
+TEST(LightListPainter, ModesOverTheEffectsFrame) {
+  FakeClock clock;
+  auto rec = [](uint8_t mode, uint8_t speed, uint8_t multicolour) {
+    LightRecord r;
+    r.mode = mode;
+    r.speed = speed;
+    r.brightness = 2;  // 135
+    r.multicolour = multicolour;
+    r.direction = 1;
+    r.red = 7;
+    r.green = 8;
+    r.blue = 9;
+    r.valid = 1;
+    return r;
+  };
+  std::vector<LightRecord> list = {rec(0, 4, 0), rec(1, 0, 0), rec(3, 4, 0), rec(4, 0, 0), rec(6, 0, 0)};
+  list.push_back(rec(1, 0, 0));
+  list.back().valid = 0;
+  LightListPainter painter(clock.AsClock());
+  const uint32_t drawn = 0xAABBCCDD;
+  // Speed 4: the breathing and the wheel step every 7 ticks.
+  struct Case {
+    uint32_t ticks;
+    int phase;
+  } cases[] = {{0, 0}, {6, 0}, {1, 1}, {7, 2}, {20, 3}};
+  for (const auto& c : cases) {
+    std::array<uint32_t, 8> leds;
+    leds.fill(drawn);
+    painter.Paint(list, c.ticks, leds.data(), 8);
+    EXPECT_EQ(leds[0], PackLed(7, 8, 9, Scaled(135, kBreathCurve[c.phase])))
+        << "breathing, phase " << c.phase;
+    EXPECT_EQ(leds[1], PackLed(7, 8, 9, 135)) << "static";
+    EXPECT_EQ(leds[2], Wheel(c.phase, 135)) << "wheel, phase " << c.phase;
+    EXPECT_EQ(leds[3], 0u) << "off";
+    EXPECT_EQ(leds[4], drawn) << "a mode without drawing";
+    EXPECT_EQ(leds[5], drawn) << "an invalid record";
+    EXPECT_EQ(leds[6], drawn) << "beyond the list";
+  }
+}
+
 }  // namespace
 }  // namespace korvath

@@ -325,11 +325,15 @@ void KeyboardPreview::RenderFrame() {
 }
 
 void KeyboardPreview::Publish(uint32_t elapsedTicks) {
-  {
-    std::lock_guard<std::recursive_mutex> hold(core_.lightListLock);
-    const std::vector<LightRecord> list = core_.GetLightList();
-    if (!list.empty()) painter_.Paint(list, elapsedTicks, frame_.data(), kKeyCount);
+  // The light list is copied only when it changed (the generation is read
+  // before the copy, so a change during the copy is taken on the next pass).
+  const uint64_t generation = core_.LightListGeneration();
+  if (generation != lightListGeneration_) {
+    lightListGeneration_ = generation;
+    lightList_ = core_.GetLightList();
+    painter_.Reset();
   }
+  if (!lightList_.empty()) painter_.Paint(lightList_, elapsedTicks, frame_.data(), kKeyCount);
   core_.Engine().SetLedValues(frame_.data(), kKeyCount);
 }
 

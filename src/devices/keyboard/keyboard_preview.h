@@ -208,6 +208,8 @@ class KeyboardPreview {
   std::array<int32_t, kAudioBandCount> levels_{};
   std::array<int32_t, kAudioParameterCount> params_{};
   std::array<uint32_t, keyboard::kKeyCount> frame_{};
+  uint64_t lightListGeneration_ = UINT64_MAX;  // of the copy below
+  std::vector<LightRecord> lightList_;
   std::atomic<uint64_t> frames_{0};
 
   PreviewWorker worker_;  // last: stopped before the state its passes use goes
