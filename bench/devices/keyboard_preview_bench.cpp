@@ -77,18 +77,21 @@ void Prepare(korvath::KeyboardPreview& preview, int effect) {
   preview.AudioSpectrum(levels);
 }
 
-double WorkerShare(korvath::DeviceCore& core, int effect, double seconds, bool connected, bool paused) {
+double WorkerShare(korvath::DeviceCore& core, int effect, double seconds, bool connected, bool paused,
+                   double* passesPerSecond = nullptr) {
   korvath::KeyboardPreview preview(core);
   Prepare(preview, effect);
   preview.SetConnected(connected);
   preview.SetPaused(paused);
   preview.Start();
   std::this_thread::sleep_for(100ms);  // settle: the thread has started
+  const uint64_t passes0 = preview.Worker().Passes();
   const double cpu0 = ProcessCpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double cpu = ProcessCpuSeconds() - cpu0;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (passesPerSecond) *passesPerSecond = (preview.Worker().Passes() - passes0) / wall;
   preview.Stop();
   return 100.0 * cpu / wall;
 }
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
   korvath::DeviceCore core;
   core.SetLedCount(170);
 
-  std::printf("effect  frame us min/median/max  frames/s  frame share %%  thread share %%\n");
+  std::printf("effect  frame us min/median/max  frames/s  frame share %%  thread share %%  wake-ups/s\n");
   std::vector<double> threadShares;
   for (int effect : effects) {
     korvath::KeyboardPreview preview(core);
@@ -122,10 +125,12 @@ int main(int argc, char** argv) {
     // The custom sequence renders at its steps' pace: the sample's fastest step (mode 5, speed 4) is 2 ticks.
     const double fps = 1000.0 / (korvath::kPreviewTickMs * (ticks ? ticks : 2));
     const double frameShare = perFrameUs[kBatches / 2] * fps / 1e4;
-    const double threadShare = WorkerShare(core, effect, seconds, true, false);
+    double wakes = 0;
+    const double threadShare = WorkerShare(core, effect, seconds, true, false, &wakes);
     threadShares.push_back(threadShare);
-    std::printf("%6d  %6.2f / %6.2f / %6.2f    %6.0f    %8.3f      %8.3f\n", effect, perFrameUs.front(),
-                perFrameUs[kBatches / 2], perFrameUs.back(), fps, frameShare, threadShare);
+    std::printf("%6d  %6.2f / %6.2f / %6.2f    %6.0f    %8.3f      %8.3f    %6.0f\n", effect,
+                perFrameUs.front(), perFrameUs[kBatches / 2], perFrameUs.back(), fps, frameShare, threadShare,
+                wakes);
   }
   std::sort(threadShares.begin(), threadShares.end());
   std::printf("thread share over all effects: min %.3f %%, median %.3f %%, max %.3f %%\n",

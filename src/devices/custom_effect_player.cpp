@@ -10,7 +10,10 @@ namespace {
 
 // Mode 5 cycles faster than the other step modes.
 constexpr std::array<uint8_t, kLevelCount> kCycleIntervalTicks = {20, 12, 8, 5, 2};
-constexpr uint32_t kCounterLimit = 255;  // the frame counter is a byte
+// Ticks counted towards the next frame are capped: after a long gap (a
+// paused preview) the animation goes on from where it was instead of racing
+// through the frames it missed.
+constexpr uint32_t kCounterLimit = 255;
 
 uint32_t Fill(uint32_t* leds, int count, uint32_t value) {
   std::fill(leds, leds + count, value);
@@ -83,11 +86,15 @@ bool CustomEffectPlayer::Pass(uint32_t elapsedTicks, uint32_t* leds, int count) 
     }
   }
   const LightEffectStep& step = steps_[index_];
+  const uint32_t interval = CustomStepIntervalTicks(step.mode, step.speed);
   counter_ = std::min(counter_ + elapsedTicks, kCounterLimit);
-  if (!renderNow_ && counter_ < CustomStepIntervalTicks(step.mode, step.speed)) return false;
+  if (!renderNow_ && counter_ < interval) return false;
+  // Every interval that passed is one frame: a pass that comes late renders
+  // the frames it missed, so the animation keeps its speed.
+  uint32_t frames = renderNow_ ? 1 : counter_ / interval;
+  counter_ = renderNow_ ? 0 : counter_ % interval;
   renderNow_ = false;
-  counter_ = 0;
-  Render(step, now, leds, count);
+  while (frames-- > 0) Render(step, now, leds, count);
   return true;
 }
 
@@ -168,11 +175,12 @@ void LightListPainter::Paint(const std::vector<LightRecord>& list, uint32_t elap
     LedState& s = state_[i];
     const uint8_t level = BrightnessValue(r.brightness);
     s.counter = std::min(s.counter + elapsedTicks, kCounterLimit);
-    const bool step = s.counter >= SpeedValue(r.speed);
-    if (step) s.counter = 0;
+    // Phase steps due since the last pass (a late pass takes every one).
+    const uint32_t steps = s.counter / SpeedValue(r.speed);
+    s.counter %= SpeedValue(r.speed);
     switch (r.mode) {
       case 0: {
-        if (step) {
+        for (uint32_t n = 0; n < steps; ++n) {
           s.phase = BaseEffects::NextStep(s.phase, kCurveSize, r.direction);
           if (s.phase == 0 && r.multicolour) s.hue = NextHue(s.hue, 16);
         }
@@ -194,7 +202,8 @@ void LightListPainter::Paint(const std::vector<LightRecord>& list, uint32_t elap
         break;
       }
       case 3: {
-        if (step) s.hue = BaseEffects::NextStep(s.hue, kWheelSize - 1, r.direction);
+        for (uint32_t n = 0; n < steps; ++n)
+          s.hue = BaseEffects::NextStep(s.hue, kWheelSize - 1, r.direction);
         const Rgb c = kColourWheel[s.hue];
         leds[i] = PackLed(c.r, c.g, c.b, level);
         break;

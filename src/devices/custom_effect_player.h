@@ -46,10 +46,12 @@ class CustomEffectPlayer {
   const std::vector<LightEffectStep>& Steps() const { return steps_; }
   // Starts the current list over.
   void Restart();
+  // The next pass renders one frame whatever the count (for a frame on demand).
+  void RenderOnNextPass() { renderNow_ = true; }
 
   // One pass after `elapsedTicks` ticks: moves to the next step when the
-  // current one's time is up and renders a frame into leds[0..count) when
-  // the step's interval is reached (at once after a step change). Returns
+  // current one's time is up and renders into leds[0..count) one frame per
+  // step interval that passed (one at once after a step change). Returns
   // true when it rendered.
   bool Pass(uint32_t elapsedTicks, uint32_t* leds, int count);
   // Ticks until the next pass has something to do; kNever while the list is empty

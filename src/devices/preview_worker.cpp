@@ -7,6 +7,7 @@ namespace korvath {
 PreviewWorker::PreviewWorker(Pass pass, Options options)
     : pass_(std::move(pass)),
       clock_(options.clock ? std::move(options.clock) : lighting::Clock(lighting::SteadyTickMs)),
+      minSleepTicks_(std::max<uint32_t>(options.minSleepTicks, 1)),
       worker_(options.joinTimeout) {}
 
 PreviewWorker::~PreviewWorker() {
@@ -104,7 +105,7 @@ void PreviewWorker::Run(std::stop_token stop) {
       signal_.wait(hold, stop, woken);
     } else {
       // Sleep until the due tick; the time already run since the last counted tick counts.
-      const uint32_t dueMs = std::max<uint32_t>(next, 1) * kPreviewTickMs;
+      const uint32_t dueMs = std::max(next, minSleepTicks_) * kPreviewTickMs;
       const uint32_t sinceCounted = clock_() - counted;
       if (dueMs > sinceCounted)
         signal_.wait_for(hold, stop, std::chrono::milliseconds(dueMs - sinceCounted), woken);

@@ -39,6 +39,12 @@ class PreviewWorker {
   struct Options {
     lighting::Clock clock = lighting::SteadyTickMs;
     std::chrono::milliseconds joinTimeout{1000};
+    // The thread sleeps at least this many ticks between passes that it
+    // plans itself (a Wake still runs one at once): 8 ticks = 16 ms, about
+    // the 60 pictures a second the page shows. The pass renders every frame
+    // due in that time, so effects keep their speed at a fraction of the
+    // wake-ups.
+    uint32_t minSleepTicks = 8;
   };
 
   PreviewWorker(Pass pass, Options options);
@@ -76,6 +82,7 @@ class PreviewWorker {
 
   Pass pass_;
   lighting::Clock clock_;
+  const uint32_t minSleepTicks_;
   mutable std::mutex lock_;
   std::condition_variable_any signal_;
   bool connected_ = false;

@@ -467,6 +467,48 @@ TEST_F(PreviewFrames, FrameIntervalBySpeedInCountedTicks) {
   }
 }
 
+TEST_F(PreviewFrames, ALatePassRendersEveryFrameItMissed) {
+  std::map<int, int> columnOf;
+  for (const auto& p : MatrixKeys()) columnOf[p.key] = p.column;
+  struct Case {
+    const char* name;
+    uint32_t ticks;  // of the late pass
+    int frame;       // the column wave's frame shown after it
+  } cases[] = {
+      {"three intervals", 3 * 8, 4},
+      {"three and a half", 3 * 8 + 4, 4},
+      {"a long pause: at most 16 frames", 1000 * 8, 17},
+  };
+  for (const auto& c : cases) {
+    KeyboardPreview preview(core, Opts());
+    auto s = Setting(1, 4, 1);
+    s.speed = 2;  // 8 ticks
+    preview.SetSetting(s);
+    preview.StartEffect(1);
+    preview.Pass(0);  // frame 1 at once
+    const uint32_t left = preview.Pass(c.ticks);
+    EXPECT_EQ(preview.FramesRendered(), uint64_t(c.frame)) << c.name;
+    EXPECT_EQ(left, 8 - c.ticks % 8) << c.name;
+    for (const auto& [key, column] : columnOf)
+      ASSERT_EQ(Led(key), Wheel(c.frame + 7 * column, 255)) << c.name << ", key " << key;
+  }
+  // The custom sequence keeps its pace the same way: a hue cycle at speed 4 steps every 2 ticks.
+  LightEffectStep cycle;
+  cycle.mode = 5;
+  cycle.speed = 4;
+  cycle.brightness = 4;
+  cycle.direction = 1;
+  cycle.time = 100000;
+  KeyboardPreview preview(core, Opts());
+  preview.SetEffectSteps({cycle});
+  preview.SetSetting(Setting(31));
+  preview.StartEffect(31);
+  preview.Pass(0);
+  EXPECT_EQ(Led(0), Wheel(1, 255));
+  preview.Pass(10);
+  EXPECT_EQ(Led(0), Wheel(6, 255)) << "five steps in 10 ticks";
+}
+
 TEST(PreviewWorker, CountsTwoMillisecondTicksOfItsClock) {
   FakeClock clock;
   std::atomic<uint32_t> lastElapsed{999};
@@ -679,11 +721,11 @@ TEST(LightListPainter, ModesOverTheEffectsFrame) {
   list.back().valid = 0;
   LightListPainter painter(clock.AsClock());
   const uint32_t drawn = 0xAABBCCDD;
-  // Speed 4: the breathing and the wheel step every 7 ticks.
+  // Speed 4: the breathing and the wheel step every 7 ticks; a late pass takes every step it missed.
   struct Case {
     uint32_t ticks;
     int phase;
-  } cases[] = {{0, 0}, {6, 0}, {1, 1}, {7, 2}, {20, 3}};
+  } cases[] = {{0, 0}, {6, 0}, {1, 1}, {7, 2}, {20, 4}, {1, 5}};
   for (const auto& c : cases) {
     std::array<uint32_t, 8> leds;
     leds.fill(drawn);

@@ -17,6 +17,7 @@ constexpr int kRainDropsPerFrame = 6;
 constexpr uint8_t kTraceBar = 254;
 constexpr uint8_t kTrailBar = 128;  // a ripple front one frame behind
 constexpr size_t kMaxPendingKeys = 64;
+constexpr uint32_t kMaxFramesPerPass = 16;
 constexpr int kAllRows = (1 << kMatrixRows) - 1;
 
 uint32_t WheelLed(int index, uint8_t alpha) {
@@ -301,11 +302,15 @@ uint32_t KeyboardPreview::Pass(uint32_t elapsedTicks) {
     next = player_.TicksUntilDue();
   } else {
     const uint32_t interval = FrameIntervalTicks(setting_.effect, setting_.speed);
-    tickCount_ = std::min<uint32_t>(tickCount_ + elapsedTicks, interval);
-    if (due || tickCount_ >= interval) {
-      tickCount_ = 0;
-      Render();
-    }
+    // Every interval that passed is one frame: the thread wakes at most
+    // about 60 times a second and renders the frames due since its last
+    // pass, so the animation keeps its speed; only the last is published.
+    // After a long gap (paused) the count is capped.
+    tickCount_ = std::min(tickCount_ + elapsedTicks, kMaxFramesPerPass * interval);
+    uint32_t frames = tickCount_ / interval;
+    tickCount_ %= interval;
+    if (due && frames == 0) frames = 1;
+    while (frames-- > 0) Render();
     next = interval - tickCount_;
   }
   Publish(elapsedTicks);
@@ -315,8 +320,8 @@ uint32_t KeyboardPreview::Pass(uint32_t elapsedTicks) {
 void KeyboardPreview::RenderFrame() {
   Drain();
   if (IsCustomEffect(setting_.effect)) {
-    // The longest step interval has passed: the player renders now.
-    if (player_.Pass(UINT8_MAX, frame_.data(), kKeyCount)) frames_.fetch_add(1, std::memory_order_relaxed);
+    player_.RenderOnNextPass();
+    if (player_.Pass(0, frame_.data(), kKeyCount)) frames_.fetch_add(1, std::memory_order_relaxed);
   } else {
     tickCount_ = 0;
     Render();
