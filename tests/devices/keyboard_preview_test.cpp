@@ -233,6 +233,91 @@ TEST_F(PreviewFrames, KeyboardEffectsFrameByFrame) {
   }
 }
 
+TEST_F(PreviewFrames, StartStatesReactiveAndTrace) {
+  std::map<int, int> sweepN;  // the key's place among the sweep order's keys
+  int n = 0;
+  for (uint8_t k : kSweepOrder)
+    if (k < 170) sweepN[k] = n++;
+  std::map<int, Place> at;
+  for (const auto& p : MatrixKeys()) at[p.key] = p;
+  // The trace order's first keys, in order.
+  std::vector<int> trace;
+  for (uint8_t k : kTraceOrder)
+    if (k < 170) trace.push_back(k);
+
+  // 11: every key's hue is the sweep ramp (33 entries per key) plus one per frame.
+  {
+    KeyboardPreview preview(core, Opts());
+    preview.SetSetting(Setting(11, 2));
+    preview.StartEffect(11);
+    for (int f = 1; f <= 2; ++f) {
+      preview.RenderFrame();
+      for (const auto& [key, place] : sweepN)
+        ASSERT_EQ(Led(key), Wheel(33 * place + f, 135)) << "11, frame " << f << ", key " << key;
+    }
+  }
+  // 13: seeded at column 10; the first frame's fronts are columns 9 and 11
+  // (bar 255 less 40), the trail column 10 (128 less 40).
+  {
+    KeyboardPreview preview(core, Opts());
+    preview.SetSetting(Setting(13, 4));
+    preview.StartEffect(13);
+    preview.RenderFrame();
+    for (const auto& [key, p] : at) {
+      const int bar = p.column == 9 || p.column == 11 ? 215 : p.column == 10 ? 88 : 0;
+      ASSERT_EQ(Led(key), own_colour(bar)) << "13, key " << key << " at column " << p.column;
+    }
+  }
+  // 22: the diagonal seed over the 23 x 7 matrix (rows below the F-key row one further down).
+  {
+    KeyboardPreview preview(core, Opts());
+    preview.SetSetting(Setting(22, 4));
+    preview.StartEffect(22);
+    preview.RenderFrame();
+    for (const auto& [key, p] : at) {
+      const int diagonal = p.column + (p.row == 0 ? 0 : p.row + 1);
+      const int phase = 6 * diagonal % 128 + 1;  // one step per frame
+      ASSERT_EQ(Led(key), Wheel(8 * diagonal, Scaled(255, kBreathCurve[phase]))) << "22, key " << key;
+    }
+  }
+  // 7 reactive: a held key rises by 15 per frame to 255; released it falls by 5 to 0.
+  {
+    KeyboardPreview preview(core, Opts());
+    preview.SetSetting(Setting(7, 4));
+    preview.StartEffect(7);
+    preview.StartKeyRipple(30, true);
+    struct Step {
+      int frames;
+      bool release;
+      int intensity;
+    } steps[] = {{1, false, 15}, {3, false, 60},   {20, false, 255},
+                 {1, true, 250}, {10, false, 200}, {60, false, 0}};
+    for (const auto& st : steps) {
+      if (st.release) preview.StartKeyRipple(30, false);
+      for (int f = 0; f < st.frames; ++f) preview.RenderFrame();
+      ASSERT_EQ(Led(30), own_colour(st.intensity)) << "7, intensity " << st.intensity;
+      ASSERT_EQ(Led(31), own_colour(0)) << "7, a key not pressed";
+    }
+  }
+  // 21 trace: the pointer lights each key of the trace order at 254, then they decay (-40, -40, ...).
+  {
+    KeyboardPreview preview(core, Opts());
+    preview.SetSetting(Setting(21, 4, 1));
+    preview.StartEffect(21);
+    for (int f = 1; f <= 3; ++f) preview.RenderFrame();
+    // Up: the pointer moved from 0 to 1, 2, 3.
+    EXPECT_EQ(Led(trace[3]), own_colour(254));
+    EXPECT_EQ(Led(trace[2]), own_colour(214));
+    EXPECT_EQ(Led(trace[1]), own_colour(174));
+    EXPECT_EQ(Led(trace[0]), own_colour(0));
+    KeyboardPreview down(core, Opts());
+    down.SetSetting(Setting(21, 4, 0));
+    down.StartEffect(21);
+    down.RenderFrame();
+    EXPECT_EQ(Led(trace.back()), own_colour(254)) << "down: the pointer wraps to the last key";
+  }
+}
+
 TEST_F(PreviewFrames, FixedColourBySecondSelector) {
   struct Case {
     int selector;
