@@ -10,7 +10,9 @@
 #include <fstream>
 
 #include "app/emulated_window.h"
+#include "controls/device_picture.h"
 #include "devices/frame_log.h"
+#include "devices/lighting_engine.h"
 #include "devices/pages/keyboard_page.h"
 #include "emulator/emulator.h"
 #include "profiles/basic_profile.h"
@@ -137,6 +139,34 @@ TEST_F(KeyboardSettingsTest, WithoutASelectedKeyboardNothingHappens) {
     EXPECT_FALSE(CKeyboardSettingsHandler::Handle(msg, nullptr)) << name;
     EXPECT_FALSE(CKeyboardSettingsHandler::Handle(msg, strip->Mice().at(0))) << name << " with the mouse";
   }
+}
+
+// The picture previews the keyboard's own lighting: the keys show the light
+// values without PC lighting, and nothing is painted while nobody can see the
+// picture; shown again, it catches up.
+TEST_F(KeyboardSettingsTest, TheKeysShowTheLightValuesOnlyWhileThePictureIsSeen) {
+  PlugAndWaitForThePage(Product::kKeyboard);
+  window->show();
+  ASSERT_EQ(keyboard_->SetPcLighting(0), 1);
+  auto* key = driver_->FindAs<CDeviceKeyButtonUI>("light_22");
+  ASSERT_NE(key, nullptr);
+  keyboard_->SetLedValue(22, lighting::PackLed(255, 0, 0, 200));
+  ASSERT_TRUE(WaitFor([&] { return key->GetLightColour() == 0x0000FFu && key->GetLightIntensity() == 200; }))
+      << std::hex << key->GetLightColour() << " " << std::dec << key->GetLightIntensity();
+
+  window->hide();
+  keyboard_->SetLedValue(22, lighting::PackLed(0, 0, 255, 255));
+  // Fence: a call queued after the change runs after the strip entry has
+  // been told of it.
+  bool fence = false;
+  QMetaObject::invokeMethod(
+      window.get(), [&] { fence = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(WaitFor([&] { return fence; }));
+  EXPECT_EQ(key->GetLightColour(), 0x0000FFu) << "painted while hidden";
+
+  window->show();
+  EXPECT_TRUE(WaitFor([&] { return key->GetLightColour() == 0xFF0000u && key->GetLightIntensity() == 255; }))
+      << "not shown when the picture came back";
 }
 
 TEST_F(KeyboardSettingsTest, Screenshot) {

@@ -117,8 +117,10 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // The page's "SelectPanel" (null when it has none).
   CControlUI* GetSelectPanel() const { return selectPanel_; }
   // While the PC-lighting flag is set: shows the LED values on the light
-  // buttons; only the buttons whose value changed repaint.
-  void ShowLedValues();
+  // buttons; only the buttons whose value changed repaint. The strip entry
+  // calls it when the values changed, at most about 60 times a second and
+  // only while the picture can be seen.
+  virtual void ShowLedValues();
 
   // ---- the companion interface and the device's threads
   // Opens the companion entry on the companion channel (the device classes
@@ -191,6 +193,8 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
 
  protected:
   CTabLayoutUI* FindTab(CTabLayoutUI*& cache, const QString& name);
+  // Shows LED value `value` (the engine's packed word) on light button `index`.
+  void ShowLedValue(int index, uint32_t value);
   // The pages' dark look for what the skin cannot colour: a slider's groove
   // and thumb (the accent for the active one), an edit's field.
   static void StyleDarkSlider(CSliderUI* slider, bool accent);
@@ -202,7 +206,6 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
 
  private:
   void ApplyPowerPart();
-  void ShowLedValue(int index, uint32_t value);
 
   DeviceCore core_;
   CControlUI* optionEntry_ = nullptr;

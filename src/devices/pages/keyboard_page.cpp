@@ -103,6 +103,11 @@ void CMorvanixKeyboardDevice::SetSystemSettings(const KeyboardSystemSettings& se
   profile_.SetKeyboardSystemSettings(settings);
 }
 
+void CMorvanixKeyboardDevice::ShowLedValues() {
+  const int count = GetLedCount();
+  for (int i = 0; i < count; ++i) ShowLedValue(i, Core().GetLedValue(i));
+}
+
 // ---- virtual operations
 
 void CMorvanixKeyboardDevice::InitDevicePanel() {

@@ -42,6 +42,11 @@ class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
   DeviceSession& Session() { return session_; }
   CKeyboardProfiledata& Profile() { return profile_; }
 
+  // The picture previews the keyboard's own lighting: the light buttons show
+  // the LED values whether or not the PC drives the keys (only the buttons
+  // whose value changed repaint).
+  void ShowLedValues() override;
+
   // ---- virtual operations
   void InitDevicePanel() override;
   int LoadLightState() override;
