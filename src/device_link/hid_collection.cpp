@@ -103,6 +103,7 @@ void HidCollection::CloseLocked(std::unique_lock<std::mutex>& hold) {
   collectionNumber_ = 0;
   numbered_ = false;
   inputReportIds_.reset();
+  inputFields_.clear();
 }
 
 void HidCollection::CloseCollection() {
@@ -158,7 +159,9 @@ bool HidCollection::OpenCollection(const std::string& path, bool read, bool writ
     numbered_ = numbered_ || !c.inputReportIds.empty() || !c.outputReportIds.empty() ||
                 !c.featureReportIds.empty();
   for (uint8_t id : tlc.inputReportIds) inputReportIds_.set(id);
+  inputFields_ = tlc.inputFields;
   described_ = true;
+  openCount_.fetch_add(1, std::memory_order_acq_rel);
   return true;
 }
 
@@ -268,6 +271,11 @@ uint16_t HidCollection::interfaceNumber() const {
 uint16_t HidCollection::collectionNumber() const {
   std::lock_guard<std::mutex> hold(mutex_);
   return collectionNumber_;
+}
+
+std::vector<hid::InputField> HidCollection::inputFields() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return inputFields_;
 }
 
 }  // namespace korvath

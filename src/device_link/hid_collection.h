@@ -2,6 +2,7 @@
 // One opened HID top-level collection (`HidCollection`) and the identity
 // parsed from a collection path (`PathIdentity`). The watcher's record also
 // keeps the list of present paths.
+#include <atomic>
 #include <bitset>
 #include <condition_variable>
 #include <cstddef>
@@ -94,6 +95,12 @@ class HidCollection {
   HidAttributes attributes() const;
   uint16_t interfaceNumber() const;
   uint16_t collectionNumber() const;
+  // The input fields of the described collection, as its report descriptor
+  // gives them (empty when nothing is described).
+  std::vector<hid::InputField> inputFields() const;
+  // Counts the successful opens, so that a reader can tell cheaply (without
+  // the lock) that what it learnt from the description is stale.
+  uint64_t openCount() const { return openCount_.load(std::memory_order_acquire); }
   const hid::Roots& roots() const { return enumerator_.roots(); }
 
  private:
@@ -123,6 +130,8 @@ class HidCollection {
   uint16_t collectionNumber_ = 0;
   bool numbered_ = false;             // the interface's reports carry report IDs
   std::bitset<256> inputReportIds_;   // the IDs of this collection's input reports
+  std::vector<hid::InputField> inputFields_;
+  std::atomic<uint64_t> openCount_{0};
   int cancelFd_ = -1;                 // eventfd: CloseCollection wakes waiting transfers
   int inFlight_ = 0;                  // transfers between BeginIo and EndIo
   bool closing_ = false;

@@ -49,6 +49,10 @@ bool CompanionListener::IsRunning() const {
 
 void CompanionListener::Run(std::stop_token stop) {
   uint8_t report[64];
+  // Where the code sits, learnt from the descriptor once per open of the
+  // collection rather than for every report.
+  CompanionReportLayout layout;
+  uint64_t layoutOpen = 0;  // the open it was learnt from; 0: none yet
   while (!stop.stop_requested()) {
     size_t got = 0;
     if (!collection_.IsOpen() || collection_.ReadReport(report, sizeof report, kReadSliceMs, &got) != 1) {
@@ -56,7 +60,11 @@ void CompanionListener::Run(std::stop_token stop) {
       pause_.wait_for(hold, stop, kIdlePause, [] { return false; });
       continue;
     }
-    if (const uint16_t code = DecodeCompanionCode(report, got); code != 0 && !stop.stop_requested())
+    if (const uint64_t open = collection_.openCount(); open != layoutOpen) {
+      layout = FindCompanionLayout(collection_.inputFields());
+      layoutOpen = open;
+    }
+    if (const uint16_t code = DecodeCompanionCode(layout, report, got); code != 0 && !stop.stop_requested())
       onCode_(code);
   }
   Trace("device", exitTrace_);

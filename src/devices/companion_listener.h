@@ -1,7 +1,9 @@
 #pragma once
 // One listener thread on a companion collection: it reads the collection's
 // input reports and hands each report's code to a callback, on the listener
-// thread. The callback must not touch widgets: it posts to the UI thread.
+// thread. The code's place comes from the collection's report descriptor
+// (FindCompanionLayout, device_info.h), learnt again after each open. The
+// callback must not touch widgets: it posts to the UI thread.
 //
 // Stopping signals the stop, closes the collection (which cancels a read the
 // thread is waiting in) and waits a bounded time for the thread to end.

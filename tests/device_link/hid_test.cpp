@@ -89,6 +89,41 @@ TEST(ReportDescriptor, CollectsReportIdsPerCollection) {
   EXPECT_TRUE(out[3].featureReportIds.empty());
 }
 
+TEST(ReportDescriptor, InputFieldsWithTheirPlacesPerReportId) {
+  // clang-format off
+  const Bytes d = {
+      0x05, 0x01, 0x09, 0x02, 0xA1, 0x01,  // Generic Desktop, Mouse, Collection
+      0x85, 0x01,                          //   Report ID 1
+      0x05, 0x09, 0x19, 0x01, 0x29, 0x03,  //   Buttons 1-3
+      0x75, 0x01, 0x95, 0x03, 0x81, 0x02,  //   3 x 1 bit, data variable: bits 0-2 of report 1
+      0x95, 0x05, 0x81, 0x01,              //   5 x 1 bit constant: bits 3-7
+      0x85, 0x02,                          //   Report ID 2
+      0x0B, 0x01, 0x00, 0x0C, 0x00,        //   Usage (Consumer 0x01), page in the usage
+      0x75, 0x10, 0x95, 0x01, 0x81, 0x02,  //   16 bits at bit 0 of report 2
+      0x91, 0x02,                          //   an output field, not listed
+      0x85, 0x01,                          //   Report ID 1 again
+      0x05, 0x01, 0x09, 0x30,              //   Generic Desktop, X
+      0x75, 0x08, 0x95, 0x02, 0x81, 0x06,  //   2 x 8 bits relative: bits 8-23 of report 1
+      0xC0,
+      0x06, 0x1C, 0xFF, 0x09, 0x92, 0xA1, 0x01,  // a second collection starts its own list
+      0x85, 0x04, 0x09, 0x01,                    //   Report ID 4, Usage 1
+      0x95, 0x3F, 0x81, 0x02,                    //   63 bytes: the size of 8 bits carries over
+      0xC0};
+  // clang-format on
+  std::vector<hid::TopLevelCollection> out;
+  ASSERT_TRUE(hid::ParseReportDescriptor(d.data(), d.size(), &out));
+  ASSERT_EQ(out.size(), 2u);
+  // reportId, bitOffset, bitSize, count, flags, usagePage, usage
+  const std::vector<hid::InputField> first = {
+      {1, 0, 1, 3, 0x02, 0x09, 0x01},
+      {1, 3, 1, 5, 0x01, 0x09, 0x00},
+      {2, 0, 16, 1, 0x02, 0x0C, 0x01},
+      {1, 8, 8, 2, 0x06, 0x01, 0x30},
+  };
+  EXPECT_EQ(out[0].inputFields, first);
+  EXPECT_EQ(out[1].inputFields, (std::vector<hid::InputField>{{4, 0, 8, 63, 0x02, 0xFF1C, 0x01}}));
+}
+
 TEST(ReportDescriptor, EveryTruncationOfARealDescriptorIsSafe) {
   // Each prefix either parses into fewer collections or is refused; never more.
   const Bytes d = test::CommandInterfaceDescriptor();

@@ -279,6 +279,50 @@ TEST(EmulatorDescriptors, DecoysAndHeadset) {
   EXPECT_EQ(HidInterfaces(Product::kHeadset), std::vector<int>{3});
 }
 
+TEST(EmulatorDescriptors, ShiftedCompanionLayoutMovesOnlyTheCompanionReport) {
+  for (Product p : {Product::kMouse, Product::kMouseReceiver, Product::kKeyboard, Product::kKeyboardReceiver,
+                    Product::kMousePad}) {
+    EXPECT_EQ(ReportDescriptor(p, 1), ReportDescriptor(p, 1, CompanionLayout::kStandard)) << ProductName(p);
+    Walk w = WalkDescriptor(ReportDescriptor(p, 1, CompanionLayout::kShifted));
+    ASSERT_TRUE(w.complete);
+    ASSERT_EQ(w.collections.size(), 4u) << ProductName(p);
+    EXPECT_EQ(w.collections[2].usagePage, 0x0Cu);
+    // Leading byte, 4 constant bits, the code, 4 constant bits.
+    EXPECT_EQ(w.collections[2].inputBits, (std::map<int, int>{{kShiftedCompanionReportId, 8 + 4 + 16 + 4}}));
+    EXPECT_EQ(kShiftedCompanionReportSize, 1u + 4u);
+    // The sizes around it are as in the standard layout.
+    EXPECT_EQ(w.collections[1].inputBits, (std::map<int, int>{{2, 7 * 8}}));
+    EXPECT_EQ(w.collections[3].inputBits, (std::map<int, int>{{4, 63 * 8}}));
+    EXPECT_EQ(w.collections[3].outputBits, (std::map<int, int>{{4, 63 * 8}}));
+  }
+  Walk h = WalkDescriptor(ReportDescriptor(Product::kHeadset, 3, CompanionLayout::kShifted));
+  ASSERT_EQ(h.collections.size(), 1u);
+  EXPECT_EQ(h.collections[0].inputBits, (std::map<int, int>{{4, 63 * 8}, {kShiftedCompanionReportId, 32}}));
+  EXPECT_EQ(h.collections[0].outputBits, (std::map<int, int>{{4, 63 * 8}, {0xFF, 16 * 8}}));
+}
+
+TEST(EmulatorDescriptors, CompanionReportBytes) {
+  struct Case {
+    const char* name;
+    CompanionLayout layout;
+    uint16_t code;
+    uint8_t leading;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"standard, low byte first", CompanionLayout::kStandard, 0x0401, 0x99, {0x03, 0x01, 0x04}},
+      // Data bits 12-27 hold the code; bits 8-11 and 28-31 are constant ones.
+      {"shifted", CompanionLayout::kShifted, 0x1234, 0xAA, {0x07, 0xAA, 0x4F, 0x23, 0xF1}},
+      {"shifted zero", CompanionLayout::kShifted, 0x0000, 0x00, {0x07, 0x00, 0x0F, 0x00, 0xF0}},
+      {"shifted all ones", CompanionLayout::kShifted, 0xFFFF, 0x01, {0x07, 0x01, 0xFF, 0xFF, 0xFF}},
+      {"shifted profile code", CompanionLayout::kShifted, 0x1002, 0x02, {0x07, 0x02, 0x2F, 0x00, 0xF1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CompanionReport(c.layout, c.code, c.leading), c.bytes) << c.name;
+  EXPECT_EQ(CompanionLayoutFromName("shifted"), CompanionLayout::kShifted);
+  EXPECT_EQ(CompanionLayoutFromName("standard"), CompanionLayout::kStandard);
+  EXPECT_FALSE(CompanionLayoutFromName("sideways").has_value());
+  EXPECT_STREQ(CompanionLayoutName(CompanionLayout::kShifted), "shifted");
+}
+
 TEST(EmulatorDescriptors, TruncationCutsInsideAnItem) {
   for (Product p : {Product::kMouse, Product::kHeadset}) {
     std::vector<uint8_t> full = ReportDescriptor(p, CommandInterface(p));

@@ -80,6 +80,39 @@ TEST(EmulatorProgram, KeyboardKeysFromThePrompt) {
   EXPECT_EQ(events.find("\"profile\":7"), std::string::npos) << events;
 }
 
+TEST(EmulatorProgram, CompanionLayoutSwitch) {
+  test::ScratchDir scratch;
+  const fs::path root = scratch.path() / "r";
+  const fs::path log = scratch.path() / "emu.log";
+  const std::string command = Program().string() + " --root " + root.string() + " --log " + log.string() +
+                              " --companion shifted keyboard mouse >/dev/null 2>&1";
+  FILE* prompt = popen(command.c_str(), "w");
+  ASSERT_NE(prompt, nullptr);
+  // The mouse, replugged, gets the standard layout of its own; the keyboard keeps the switch's.
+  std::fputs("kb-profile 2\nunplug mouse\ncompanion mouse standard\nplug mouse\nnotify mouse 0x0401\nquit\n",
+             prompt);
+  int status = pclose(prompt);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string events = test::ReadFile(log);
+  // Code 0x1002 in report 7 after the first report's leading byte 1: data
+  // bits 12-27, constant bits as ones.
+  EXPECT_NE(events.find("\"product\":\"keyboard\",\"unit\":0,\"node\":\"hidraw1\",\"iface\":1,\"len\":5,"
+                        "\"data\":\"07012f00f1\""),
+            std::string::npos)
+      << events;
+  EXPECT_NE(events.find("\"product\":\"mouse\",\"unit\":0,\"node\":\"hidraw3\",\"iface\":1,\"len\":3,"
+                        "\"data\":\"030104\""),
+            std::string::npos)
+      << events;
+
+  const std::string bad =
+      Program().string() + " --root " + root.string() + " --companion sideways >/dev/null 2>&1";
+  status = std::system(bad.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
 TEST(EmulatorProgram, BadArgumentsAndSigterm) {
   const std::string bad = Program().string() + " --root /tmp/x trackball >/dev/null 2>&1";
   int status = std::system(bad.c_str());

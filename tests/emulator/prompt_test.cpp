@@ -32,6 +32,11 @@ TEST(EmulatorPrompt, LinesDriveTheActions) {
       {"fault pad melt", false, false, "usage"},
       {"fault pad no-reply 0", false, false, "usage"},
       {"clear pad", true, false, ""},
+      {"companion pad shifted", true, false, ""},
+      {"companion mouse shifted 1", true, false, "from the next plug"},
+      {"companion mouse sideways", false, false, "usage"},
+      {"companion mouse standard 1 2", false, false, "usage"},
+      {"companion headset", false, false, "usage"},
       {"status", true, false, "mouse unit 1: hidraw2 hidraw3"},
       {"frobnicate", false, false, "unknown command"},
       {"quit", true, true, ""},
@@ -47,6 +52,11 @@ TEST(EmulatorPrompt, LinesDriveTheActions) {
   EXPECT_TRUE(emu.IsPlugged(Product::kMouseReceiver));
   EXPECT_FALSE(emu.IsLinked(Product::kMouseReceiver));
   EXPECT_EQ(emu.Stats(Product::kMouseReceiver).companionOut, 3);
+  EXPECT_EQ(emu.CompanionLayoutOf(Product::kMousePad), CompanionLayout::kShifted);
+  EXPECT_EQ(emu.CompanionLayoutOf(Product::kMouse, 1), CompanionLayout::kStandard) << "plugged before";
+  EXPECT_TRUE(emu.Unplug(Product::kMouse, 1));
+  EXPECT_EQ(emu.CompanionLayoutOf(Product::kMouse, 1), CompanionLayout::kShifted);
+  EXPECT_EQ(emu.CompanionLayoutOf(Product::kMouse, 0), CompanionLayout::kStandard) << "per unit";
 }
 
 }  // namespace

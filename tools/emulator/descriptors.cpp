@@ -18,8 +18,31 @@ void Append(Bytes& out, std::initializer_list<uint8_t> items) {
   for (uint8_t b : items) out.push_back(b);
 }
 
+// The companion report in the shifted layout, report 7: a leading byte, four
+// constant bits, the 16-bit code, four constant bits (4 data bytes). Push and
+// Pop leave the global state around it as it was.
+void AppendShiftedCompanion(Bytes& d) {
+  Append(d, {0x85, 0x07,          //   Report ID 7
+             0xA4,                //   Push
+             0x15, 0x00,          //   Logical Minimum 0
+             0x26, 0xFF, 0x00,    //   Logical Maximum 255
+             0x75, 0x08,          //   Report Size 8
+             0x95, 0x01,          //   Report Count 1
+             0x09, 0x01,          //   Usage (Consumer Control)
+             0x81, 0x02,          //   Input (Data, Variable, Absolute): the leading byte
+             0x75, 0x04,          //   Report Size 4
+             0x81, 0x03,          //   Input (Constant, Variable): four bits
+             0x27, 0xFF, 0xFF, 0x00, 0x00,  // Logical Maximum 65535
+             0x75, 0x10,          //   Report Size 16
+             0x09, 0x01,          //   Usage (Consumer Control)
+             0x81, 0x02,          //   Input (Data, Variable, Absolute): the code
+             0x75, 0x04,          //   Report Size 4
+             0x81, 0x03,          //   Input (Constant, Variable): four bits
+             0xB4});              //   Pop
+}
+
 // Interface 1 of the vendor's products: four top-level collections.
-Bytes CommandInterfaceDescriptor() {
+Bytes CommandInterfaceDescriptor(CompanionLayout layout) {
   Bytes d;
   // Collection 1: system control keys (power down, sleep, wake), report 1.
   Append(d, {0x05, 0x01,          // Usage Page (Generic Desktop)
@@ -56,20 +79,26 @@ Bytes CommandInterfaceDescriptor() {
              0x95, 0x06,          //   Report Count 6
              0x81, 0x00,          //   Input (Data, Array): six key codes
              0xC0});              // End Collection
-  // Collection 3: consumer control, report 3: the 16-bit companion code.
-  // Push/Pop keep the 8-bit sizes of collection 2 for collection 4.
+  // Collection 3: consumer control, report 3: the 16-bit companion code
+  // (or report 7 in the shifted layout). Push/Pop keep the 8-bit sizes of
+  // collection 2 for collection 4.
   Append(d, {0x05, 0x0C,          // Usage Page (Consumer)
              0x09, 0x01,          // Usage (Consumer Control)
-             0xA1, 0x01,          // Collection (Application)
-             0x85, 0x03,          //   Report ID 3
-             0xA4,                //   Push
-             0x27, 0xFF, 0xFF, 0x00, 0x00,  // Logical Maximum 65535 (four data bytes)
-             0x75, 0x10,          //   Report Size 16
-             0x95, 0x01,          //   Report Count 1
-             0x09, 0x01,          //   Usage (Consumer Control)
-             0x81, 0x02,          //   Input (Data, Variable, Absolute): the code
-             0xB4,                //   Pop: size 8, count 6, maximum 255 again
-             0xC0});              // End Collection
+             0xA1, 0x01});        // Collection (Application)
+  if (layout == CompanionLayout::kShifted) {
+    AppendShiftedCompanion(d);
+    Append(d, {0xC0});            // End Collection
+  } else {
+    Append(d, {0x85, 0x03,        //   Report ID 3
+               0xA4,              //   Push
+               0x27, 0xFF, 0xFF, 0x00, 0x00,  // Logical Maximum 65535 (four data bytes)
+               0x75, 0x10,        //   Report Size 16
+               0x95, 0x01,        //   Report Count 1
+               0x09, 0x01,        //   Usage (Consumer Control)
+               0x81, 0x02,        //   Input (Data, Variable, Absolute): the code
+               0xB4,              //   Pop: size 8, count 6, maximum 255 again
+               0xC0});            // End Collection
+  }
   // Collection 4: the command frames, report 4, 63 bytes each way. Logical
   // minimum, maximum and the report size of 8 bits carry over from above.
   Append(d, {0x06, 0x1C, 0xFF,    // Usage Page (Vendor 0xFF1C)
@@ -157,7 +186,7 @@ Bytes BootKeyboardDescriptor() {
 
 // Interface 3 of the headset: one consumer-control collection carrying the
 // command frames, the companion code and the 17-byte LED output report.
-Bytes HeadsetDescriptor() {
+Bytes HeadsetDescriptor(CompanionLayout layout) {
   Bytes d;
   Append(d, {0x05, 0x0C,          // Usage Page (Consumer)
              0x09, 0x01,          // Usage (Consumer Control)
@@ -170,14 +199,18 @@ Bytes HeadsetDescriptor() {
              0x09, 0x01,          //   Usage (Consumer Control)
              0x81, 0x02,          //   Input (Data, Variable, Absolute): the reply
              0x09, 0x01,          //   Usage (Consumer Control)
-             0x91, 0x02,          //   Output (Data, Variable, Absolute): the request
-             0x85, 0x03,          //   Report ID 3: companion code
-             0x27, 0xFF, 0xFF, 0x00, 0x00,  // Logical Maximum 65535
-             0x75, 0x10,          //   Report Size 16
-             0x95, 0x01,          //   Report Count 1
-             0x09, 0x01,          //   Usage (Consumer Control)
-             0x81, 0x02,          //   Input (Data, Variable, Absolute): the code
-             0x85, 0xFF,          //   Report ID 0xFF: LED planes
+             0x91, 0x02});        //   Output (Data, Variable, Absolute): the request
+  if (layout == CompanionLayout::kShifted) {
+    AppendShiftedCompanion(d);
+  } else {
+    Append(d, {0x85, 0x03,        //   Report ID 3: companion code
+               0x27, 0xFF, 0xFF, 0x00, 0x00,  // Logical Maximum 65535
+               0x75, 0x10,        //   Report Size 16
+               0x95, 0x01,        //   Report Count 1
+               0x09, 0x01,        //   Usage (Consumer Control)
+               0x81, 0x02});      //   Input (Data, Variable, Absolute): the code
+  }
+  Append(d, {0x85, 0xFF,          //   Report ID 0xFF: LED planes
              0x26, 0xFF, 0x00,    //   Logical Maximum 255
              0x75, 0x08,          //   Report Size 8
              0x95, 0x10,          //   Report Count 16
@@ -196,13 +229,33 @@ std::vector<int> HidInterfaces(Product product) {
 
 int CommandInterface(Product product) { return product == Product::kHeadset ? 3 : 1; }
 
-std::vector<uint8_t> ReportDescriptor(Product product, int interfaceNumber) {
-  if (product == Product::kHeadset) return interfaceNumber == 3 ? HeadsetDescriptor() : Bytes{};
-  if (interfaceNumber == 1) return CommandInterfaceDescriptor();
+std::vector<uint8_t> ReportDescriptor(Product product, int interfaceNumber, CompanionLayout layout) {
+  if (product == Product::kHeadset) return interfaceNumber == 3 ? HeadsetDescriptor(layout) : Bytes{};
+  if (interfaceNumber == 1) return CommandInterfaceDescriptor(layout);
   if (interfaceNumber != 0) return {};
   if (product == Product::kMouse || product == Product::kMouseReceiver)
     return BootMouseDescriptor();
   return BootKeyboardDescriptor();
+}
+
+const char* CompanionLayoutName(CompanionLayout layout) {
+  return layout == CompanionLayout::kShifted ? "shifted" : "standard";
+}
+
+std::optional<CompanionLayout> CompanionLayoutFromName(std::string_view name) {
+  if (name == "standard") return CompanionLayout::kStandard;
+  if (name == "shifted") return CompanionLayout::kShifted;
+  return std::nullopt;
+}
+
+std::vector<uint8_t> CompanionReport(CompanionLayout layout, uint16_t code, uint8_t leading) {
+  if (layout == CompanionLayout::kShifted) {
+    // Data bits 0-7 the leading byte, 8-11 constant (sent as ones, which a
+    // reader must skip), 12-27 the code, 28-31 constant ones.
+    return {kShiftedCompanionReportId, leading, static_cast<uint8_t>(0x0F | (code & 0x0F) << 4),
+            static_cast<uint8_t>(code >> 4), static_cast<uint8_t>(0xF0 | code >> 12)};
+  }
+  return {kCompanionReportId, static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8)};
 }
 
 // Cuts a descriptor inside the first item with at least two data bytes that

@@ -141,6 +141,7 @@ class Emulator::Server {
   struct Unit {
     Product product{};
     int unit = 0;
+    CompanionLayout companion = CompanionLayout::kStandard;  // as its descriptor says
     fs::path usbDir;
     std::vector<Node> nodes;
   };
@@ -154,6 +155,7 @@ class Emulator::Server {
     int64_t frames = 0;
     std::vector<PendingFault> faults;
     bool truncateNextPlug = false;
+    std::optional<CompanionLayout> companion;  // from the next plug on; none: the option's
     ProductStats stats;
   };
   struct Pending {
@@ -379,6 +381,7 @@ bool Emulator::Server::PlugLocked(Product product, int unit) {
   ok = ok && WriteText(u.usbDir / "bNumInterfaces", numIfaces);
   const bool truncate = state.truncateNextPlug;
   state.truncateNextPlug = false;
+  u.companion = state.companion.value_or(options_.companionLayout);
 
   for (int iface : ifaces) {
     if (!ok) break;
@@ -395,7 +398,7 @@ bool Emulator::Server::PlugLocked(Product product, int unit) {
     const fs::path rawDir = hidDir / "hidraw" / nodeName;
     fs::create_directories(rawDir, ec);
     ok = !ec && WriteText(ifaceDir / "bInterfaceNumber", ifaceText);
-    std::vector<uint8_t> descriptor = ReportDescriptor(product, iface);
+    std::vector<uint8_t> descriptor = ReportDescriptor(product, iface, u.companion);
     if (truncate && iface == CommandInterface(product)) descriptor = TruncateDescriptor(descriptor);
     const std::string id = "0000" + Hex4(vid) + ":0000" + Hex4(pid);
     ok = ok && WriteText(hidDir / "uevent",
@@ -568,12 +571,13 @@ void Emulator::Server::FlushDue(Clock::time_point now) {
 }
 
 void Emulator::Server::SendCompanion(Unit& unit, uint16_t code, int count) {
-  const uint8_t report[kCompanionReportSize] = {kCompanionReportId,
-                                                static_cast<uint8_t>(code & 0xFF),
-                                                static_cast<uint8_t>(code >> 8)};
   UnitState& state = StateOf(unit.product, unit.unit);
   for (int i = 0; i < count; ++i) {
-    Deliver(unit, CommandInterface(unit.product), report, sizeof report);
+    // The shifted layout's leading byte counts the reports, so it changes
+    // from one report to the next as a real status byte would.
+    const std::vector<uint8_t> report =
+        CompanionReport(unit.companion, code, static_cast<uint8_t>(state.stats.companionOut + 1));
+    Deliver(unit, CommandInterface(unit.product), report.data(), report.size());
     state.stats.companionOut++;
   }
 }
@@ -839,6 +843,22 @@ bool Emulator::IsLinked(Product receiver, int unit) const {
   std::lock_guard<std::mutex> hold(server_->lock_);
   auto it = server_->states_.find({static_cast<int>(receiver), unit});
   return it == server_->states_.end() || it->second.linked;
+}
+
+void Emulator::SetCompanionLayout(Product product, CompanionLayout layout, int unit) {
+  std::lock_guard<std::mutex> hold(server_->lock_);
+  server_->StateOf(product, unit).companion = layout;
+  server_->LogEvent("companion-layout", "\"product\":\"" + std::string(ProductName(product)) +
+                                            "\",\"unit\":" + std::to_string(unit) + ",\"layout\":\"" +
+                                            CompanionLayoutName(layout) + "\"");
+}
+
+CompanionLayout Emulator::CompanionLayoutOf(Product product, int unit) const {
+  std::lock_guard<std::mutex> hold(server_->lock_);
+  if (const Server::Unit* u = server_->FindUnit({static_cast<int>(product), unit})) return u->companion;
+  auto it = server_->states_.find({static_cast<int>(product), unit});
+  const bool own = it != server_->states_.end() && it->second.companion.has_value();
+  return own ? *it->second.companion : server_->options_.companionLayout;
 }
 
 bool Emulator::Notify(Product product, uint16_t code, int count, int unit) {

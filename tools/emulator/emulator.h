@@ -18,13 +18,15 @@
 //     1 generic desktop / system control  input  ID 1, 1 data byte
 //     2 generic desktop / keyboard        input  ID 2, 7 data bytes
 //     3 consumer / consumer control       input  ID 3, 2 data bytes: the companion
-//                                         code, little-endian (3 bytes in all)
+//                                         code, little-endian (3 bytes in all);
+//                                         in the shifted layout ID 7, 4 data bytes
 //     4 vendor 0xFF1C / 0x92              input and output ID 4, 63 data bytes
 //   interface 0 of those products: a boot mouse or boot keyboard without
 //   report IDs that the program must ignore.
 //   headset (0x0C76:0x1630), interface 3, one consumer-control collection:
 //     ID 4 (63 bytes in and out, the command frames), ID 3 (companion code,
-//     input), ID 0xFF (16 bytes out: the LED output report).
+//     input; ID 7 in the shifted layout), ID 0xFF (16 bytes out: the LED
+//     output report).
 //
 // Threads: Start() runs one server thread that serves every socket. The
 // actions below may be called from any thread: each takes the emulator's one
@@ -66,10 +68,21 @@ uint16_t VendorOf(Product product);
 uint16_t ProductIdOf(Product product);
 bool IsReceiver(Product product);
 
+// Where a product's companion report carries its code: kStandard is report
+// 3 with the code in bytes 1 and 2, low byte first; kShifted is report 7 with
+// a leading byte and the code at data bits 12-27 between four constant bits
+// each side (5 bytes in all). The descriptor says which, as real firmware's does.
+enum class CompanionLayout { kStandard, kShifted };
+const char* CompanionLayoutName(CompanionLayout layout);  // "standard", "shifted"
+std::optional<CompanionLayout> CompanionLayoutFromName(std::string_view name);
+// One companion report carrying `code`; `leading` fills the shifted layout's leading byte.
+std::vector<uint8_t> CompanionReport(CompanionLayout layout, uint16_t code, uint8_t leading = 0);
+
 // The report descriptor of one HID interface of a product (empty when the
 // product has no such HID interface). Interface numbers: 0 and 1 for the
 // 0x320F products, 3 for the headset.
-std::vector<uint8_t> ReportDescriptor(Product product, int interfaceNumber);
+std::vector<uint8_t> ReportDescriptor(Product product, int interfaceNumber,
+                                      CompanionLayout layout = CompanionLayout::kStandard);
 // The HID interfaces of a product in plugging order (e.g. {0, 1} or {3}).
 std::vector<int> HidInterfaces(Product product);
 // The interface that carries the command collection and the companion reports.
@@ -80,6 +93,8 @@ inline constexpr uint8_t kCommandReportId = 0x04;
 inline constexpr size_t kCommandReportSize = 64;
 inline constexpr uint8_t kCompanionReportId = 0x03;
 inline constexpr size_t kCompanionReportSize = 3;
+inline constexpr uint8_t kShiftedCompanionReportId = 0x07;
+inline constexpr size_t kShiftedCompanionReportSize = 5;
 inline constexpr uint8_t kHeadsetLedReportId = 0xFF;
 inline constexpr size_t kHeadsetLedReportSize = 17;
 
@@ -174,6 +189,8 @@ struct Options {
   std::filesystem::path logFile;
   // Delay before each reply (0: answer at once).
   std::chrono::milliseconds replyLatency{0};
+  // The companion layout of every unit that was given none of its own.
+  CompanionLayout companionLayout = CompanionLayout::kStandard;
 };
 
 class Emulator {
@@ -211,6 +228,13 @@ class Emulator {
   // Receivers start linked.
   bool SetLinked(Product receiver, bool linked, int unit = 0);
   bool IsLinked(Product receiver, int unit = 0) const;
+
+  // The companion layout of one product unit, from its next plug on (its
+  // descriptor is written when it is plugged; a plugged unit keeps its own
+  // until it is replugged). CompanionLayoutOf tells the plugged unit's, or
+  // the one it will be plugged with.
+  void SetCompanionLayout(Product product, CompanionLayout layout, int unit = 0);
+  CompanionLayout CompanionLayoutOf(Product product, int unit = 0) const;
 
   // Sends `count` companion reports with `code` on the command interface.
   bool Notify(Product product, uint16_t code, int count = 1, int unit = 0);

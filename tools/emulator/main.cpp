@@ -23,10 +23,13 @@ void OnSignal(int) {
   [[maybe_unused]] auto n = write(g_signalPipe[1], &c, 1);
 }
 
+constexpr const char* kUsage =
+    "usage: korvath-emu [--root DIR] [--log FILE] [--latency MS] [--companion LAYOUT] [products...]\n"
+    "products: mouse mouse-receiver keyboard keyboard-receiver pad headset\n"
+    "layouts: standard (report 3, the default) shifted (report 7, code at bit 12)\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: korvath-emu [--root DIR] [--log FILE] [--latency MS] [products...]\n"
-               "products: mouse mouse-receiver keyboard keyboard-receiver pad headset\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -39,22 +42,29 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
       std::printf(
-          "usage: korvath-emu [--root DIR] [--log FILE] [--latency MS] [products...]\n"
-          "products: mouse mouse-receiver keyboard keyboard-receiver pad headset\n"
           "Emulates the devices under DIR and prints KORVATH_SYSFS_ROOT and KORVATH_DEV_ROOT\n"
-          "for the program; type help at its prompt for the commands.\n");
+          "for the program; --companion sets where every product's companion report carries\n"
+          "its code. Type help at its prompt for the commands, among them the devices' own\n"
+          "buttons: press, changed, profile, stage (mouse); kb-profile, kb-effect, kb-changed\n"
+          "(keyboard).\n");
       return 0;
     }
     if (arg == "--version") {
       std::printf("korvath-emu %s\n", KORVATH_VERSION);
       return 0;
     }
-    if ((arg == "--root" || arg == "--log" || arg == "--latency") && i + 1 < argc) {
+    if ((arg == "--root" || arg == "--log" || arg == "--latency" || arg == "--companion") && i + 1 < argc) {
       std::string value = argv[++i];
       if (arg == "--root") options.root = value;
       if (arg == "--log") options.logFile = value;
       if (arg == "--latency") options.replyLatency = std::chrono::milliseconds(std::atoi(value.c_str()));
+      if (arg == "--companion") {
+        std::optional<CompanionLayout> layout = CompanionLayoutFromName(value);
+        if (!layout) return Usage();
+        options.companionLayout = *layout;
+      }
     } else if (auto product = ProductFromName(arg)) {
       products.push_back(*product);
     } else {

@@ -35,6 +35,7 @@ constexpr const char* kHelp =
     "plug|unplug <product> [unit]; switch cable|receiver; link|unlink <receiver> [unit];\n"
     "notify <product> <code> [count]; fault <product> <kind> [frame] [count] [delay-ms|code];\n"
     "clear <product>; log <file>|off; status; quit\n"
+    "companion <product> standard|shifted [unit] (the companion report's layout, from the next plug)\n"
     "the mouse itself: press [unit]; changed [unit]; profile <0-3> [unit]; stage <0-4> [unit]\n"
     "the keyboard itself: kb-changed [unit]; kb-profile <0-3> [unit]; kb-effect <0-255> [unit]\n"
     "products: mouse mouse-receiver keyboard keyboard-receiver pad headset\n"
@@ -129,6 +130,18 @@ PromptResult ExecuteCommand(Emulator& emulator, std::string_view line) {
       for (int iface : HidInterfaces(*product))
         reply += (reply.empty() ? "" : " ") + emulator.NodeName(*product, iface, u).value_or("?");
     return {true, false, reply};
+  }
+  if (verb == "companion") {
+    std::optional<CompanionLayout> layout = w.size() > 2 ? CompanionLayoutFromName(w[2]) : std::nullopt;
+    std::optional<long> unit = w.size() > 3 ? Number(w[3]) : 0L;
+    if (!layout || !unit || *unit > 9 || w.size() > 4)
+      return Refuse("usage: companion <product> standard|shifted [unit]");
+    const int u = static_cast<int>(*unit);
+    emulator.SetCompanionLayout(*product, *layout, u);
+    return {true, false,
+            emulator.IsPlugged(*product, u) && emulator.CompanionLayoutOf(*product, u) != *layout
+                ? "from the next plug: unplug and plug " + w[1] + " to use it"
+                : ""};
   }
   if (verb == "notify") {
     std::optional<long> code = w.size() > 2 ? Number(w[2]) : std::nullopt;

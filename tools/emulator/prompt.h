@@ -5,6 +5,7 @@
 //   notify <product> <code> [count]
 //   fault <product> <kind> [frame] [count] [delay-ms|code]
 //   clear <product>                log <file>|off
+//   companion <product> standard|shifted [unit]  (the companion layout, from the next plug)
 //   press [unit]                   changed [unit]      (the mouse's button, settings read-back)
 //   profile <0-3> [unit]           stage <0-4> [unit]  (the mouse's profile and DPI buttons)
 //   kb-changed [unit]              kb-profile <0-3> [unit]

@@ -34,6 +34,24 @@ struct Roots {
   static Roots FromEnvironment();
 };
 
+// One Input main item of a top-level collection: `count` fields of `bitSize`
+// bits each, the first `bitOffset` bits into the report's data (the bits
+// after the report-ID byte when the reports are numbered, from the report's
+// first byte when they are not). The usage is the item's first usage (or its
+// usage minimum), with its page.
+struct InputField {
+  static constexpr uint32_t kConstant = 0x01;  // the main item's data bits
+  static constexpr uint32_t kVariable = 0x02;
+  uint8_t reportId = 0;  // 0: the reports carry no report ID
+  uint32_t bitOffset = 0;
+  uint32_t bitSize = 0;
+  uint32_t count = 0;
+  uint32_t flags = 0;
+  uint16_t usagePage = 0;
+  uint16_t usage = 0;
+  friend bool operator==(const InputField&, const InputField&) = default;
+};
+
 // One top-level collection of a report descriptor. Byte lengths count the
 // report-ID byte (a report with ID 4 and 63 data bytes is 64 bytes long) and
 // are 0 when the collection has no report of that type. An empty ID set means
@@ -47,6 +65,9 @@ struct TopLevelCollection {
   std::vector<uint8_t> inputReportIds;
   std::vector<uint8_t> outputReportIds;
   std::vector<uint8_t> featureReportIds;
+  // Its Input items in descriptor order, at most kMaxInputFields of them.
+  std::vector<InputField> inputFields;
+  static constexpr size_t kMaxInputFields = 256;
 };
 
 // Parses a report descriptor into its top-level collections, in order. False

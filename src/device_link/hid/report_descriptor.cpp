@@ -1,6 +1,7 @@
 // Report-descriptor parser: turns the descriptor of one interface into its
 // top-level collections with their usages, report lengths and report IDs, the
-// facts the matching code and the report filter need.
+// facts the matching code and the report filter need, and the place of each
+// input field, which the companion decoding needs.
 #include <algorithm>
 #include <map>
 
@@ -128,6 +129,23 @@ bool ParseReportDescriptor(const uint8_t* data, size_t size, std::vector<TopLeve
           if (depth > 0) {
             const int which = tag == kInput ? 0 : tag == kOutput ? 1 : 2;
             uint64_t& count = bits[which][global.reportId];
+            if (which == 0 && result.back().inputFields.size() < TopLevelCollection::kMaxInputFields) {
+              InputField field;
+              field.reportId = static_cast<uint8_t>(global.reportId);
+              field.bitOffset = static_cast<uint32_t>(count);
+              field.bitSize = global.reportSize;
+              field.count = global.reportCount;
+              field.flags = value;
+              uint32_t usage = local.hasUsage ? local.usage : 0;
+              uint32_t page = global.usagePage;
+              if (local.hasUsage && local.usageExtended) {
+                page = usage >> 16;
+                usage &= 0xFFFF;
+              }
+              field.usagePage = static_cast<uint16_t>(page);
+              field.usage = static_cast<uint16_t>(usage);
+              result.back().inputFields.push_back(field);
+            }
             count = std::min(kMaxReportBits,
                              count + static_cast<uint64_t>(global.reportSize) * global.reportCount);
           }
