@@ -141,32 +141,58 @@ TEST_F(KeyboardSettingsTest, WithoutASelectedKeyboardNothingHappens) {
   }
 }
 
-// The picture previews the keyboard's own lighting: the keys show the light
-// values without PC lighting, and nothing is painted while nobody can see the
-// picture; shown again, it catches up.
-TEST_F(KeyboardSettingsTest, TheKeysShowTheLightValuesOnlyWhileThePictureIsSeen) {
+// The picture previews the keyboard's own lighting, PC lighting or not: in
+// effect 20 each key shows its colour of the custom group at the brightness
+// level. Nothing is painted while nobody can see the picture (the preview
+// sleeps); shown again, it catches up.
+TEST_F(KeyboardSettingsTest, ThePreviewShowsOnTheKeysOnlyWhileThePictureIsSeen) {
+  Json::Value document = JsonFileStore().ReadJsonFile(FactoryProfilePath("keyboard"));
+  Json::Value& slot = document["Device"][0];
+  slot["LightInfo"]["SelectItem"] = 20;
+  slot["LightInfo"]["Light"] = 3;  // brightness level 3: 195 of 255
+  slot["LightInfo"]["CustomGroup"] = 1;
+  // No per-LED light list: it would be drawn over every key.
+  slot["LightList"] = Json::Value(Json::arrayValue);
+  Json::Value& group = slot["CustomLightMode"]["LightColorInfo"][1];
+  for (int key = 0; key < 170; ++key)
+    for (const char* c : {"Red", "Green", "Blue", "Alpha"}) group[key][c] = 0;
+  group[22]["Red"] = 255;
+  group[22]["Alpha"] = 255;
+  group[23]["Blue"] = 255;
+  group[23]["Alpha"] = 128;
+  ASSERT_EQ(JsonFileStore().WriteJsonFile(folder_ / "keys.Json", document), 0);
   PlugAndWaitForThePage(Product::kKeyboard);
-  window->show();
   ASSERT_EQ(keyboard_->SetPcLighting(0), 1);
-  auto* key = driver_->FindAs<CDeviceKeyButtonUI>("light_22");
-  ASSERT_NE(key, nullptr);
-  keyboard_->SetLedValue(22, lighting::PackLed(255, 0, 0, 200));
-  ASSERT_TRUE(WaitFor([&] { return key->GetLightColour() == 0x0000FFu && key->GetLightIntensity() == 200; }))
-      << std::hex << key->GetLightColour() << " " << std::dec << key->GetLightIntensity();
+  window->show();
+  auto* q = driver_->FindAs<CDeviceKeyButtonUI>("light_22");
+  auto* w = driver_->FindAs<CDeviceKeyButtonUI>("light_23");
+  auto* esc = driver_->FindAs<CDeviceKeyButtonUI>("light_0");
+  ASSERT_TRUE(q && w && esc);
+  // Colours are shown red in the low byte; intensity = 195 x alpha / 255.
+  ASSERT_TRUE(WaitFor([&] {
+    return q->GetLightColour() == 0x0000FFu && q->GetLightIntensity() == 195 &&
+           w->GetLightColour() == 0xFF0000u && w->GetLightIntensity() == 97 && esc->GetLightIntensity() == 0;
+  })) << std::hex
+      << q->GetLightColour() << " " << w->GetLightColour() << std::dec << " " << q->GetLightIntensity() << " "
+      << w->GetLightIntensity() << " " << esc->GetLightIntensity();
 
   window->hide();
-  keyboard_->SetLedValue(22, lighting::PackLed(0, 0, 255, 255));
-  // Fence: a call queued after the change runs after the strip entry has
-  // been told of it.
+  ASSERT_TRUE(WaitFor([&] { return keyboard_->Preview().Worker().IsPaused(); }))
+      << "the preview goes on hidden";
+  keyboard_->Preview().SetKeyColour(22, 0, 255, 0);
+  keyboard_->SetLedValue(0, lighting::PackLed(255, 255, 255, 255));
+  // Fence: a call queued after the changes runs after the strip entry has
+  // been told of them.
   bool fence = false;
   QMetaObject::invokeMethod(
       window.get(), [&] { fence = true; }, Qt::QueuedConnection);
   ASSERT_TRUE(WaitFor([&] { return fence; }));
-  EXPECT_EQ(key->GetLightColour(), 0x0000FFu) << "painted while hidden";
+  EXPECT_EQ(q->GetLightColour(), 0x0000FFu) << "painted while hidden";
+  EXPECT_EQ(esc->GetLightIntensity(), 0u) << "painted while hidden";
 
   window->show();
-  EXPECT_TRUE(WaitFor([&] { return key->GetLightColour() == 0xFF0000u && key->GetLightIntensity() == 255; }))
-      << "not shown when the picture came back";
+  EXPECT_TRUE(WaitFor([&] { return q->GetLightColour() == 0x00FF00u && q->GetLightIntensity() == 195; }))
+      << "the picture did not catch up: " << std::hex << q->GetLightColour();
 }
 
 TEST_F(KeyboardSettingsTest, Screenshot) {

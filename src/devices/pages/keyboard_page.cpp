@@ -1,5 +1,8 @@
 #include "devices/pages/keyboard_page.h"
 
+#include <QHideEvent>
+#include <QShowEvent>
+
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
@@ -13,6 +16,12 @@ QString Numbered(const char* prefix, int n) {
   return QString::fromLatin1(prefix) + QString::number(n);
 }
 
+// The effects whose frames the PC computes and streams to the keyboard.
+constexpr int kAudioEffect = 29;
+constexpr int kStreamedColoursEffect = 30;
+// The effect whose keys show the custom colour group's per-key colours.
+constexpr int kKeyColoursEffect = 20;
+
 // Option k of a four-option row; anything else is option 0.
 int OptionOf(int k) {
   return k >= 0 && k < CMorvanixKeyboardDevice::kOptionCount ? k : 0;
@@ -24,6 +33,16 @@ CMorvanixKeyboardDevice::CMorvanixKeyboardDevice() : CMorvanixKeyboardDevice(Dev
 
 CMorvanixKeyboardDevice::CMorvanixKeyboardDevice(const DeviceCoreOptions& options)
     : CMorvanixUSBDevice(options), session_(Core(), kListenerExit) {}
+
+CMorvanixKeyboardDevice::~CMorvanixKeyboardDevice() {
+  preview_.Stop();
+}
+
+void CMorvanixKeyboardDevice::StopWorkers() {
+  preview_.Stop();
+  CMorvanixUSBDevice::StopWorkers();
+  session_.StopListeners();
+}
 
 // ---- controls
 
@@ -108,6 +127,51 @@ void CMorvanixKeyboardDevice::ShowLedValues() {
   for (int i = 0; i < count; ++i) ShowLedValue(i, Core().GetLedValue(i));
 }
 
+// ---- the preview
+
+void CMorvanixKeyboardDevice::SyncPreview() {
+  const LightRecord light = Core().GetLightRecord();
+  KeyboardPreviewSetting setting;
+  setting.effect = light.mode;
+  setting.speed = light.speed;
+  setting.brightness = light.brightness;
+  setting.direction = light.direction;
+  setting.multicolour = light.multicolour;
+  setting.red = light.red;
+  setting.green = light.green;
+  setting.blue = light.blue;
+  setting.secondSelector = light.zzccMode;
+  setting.audioMode = profile_.ReadAudioLight().audioMode;
+  preview_.SetSetting(setting);
+  preview_.SetEffectSteps(binding_.EffectSteps());
+  if (setting.effect == kKeyColoursEffect)
+    preview_.SetKeyColours(profile_.GetCustomColours(light.customGroup, kKeyboardColourKeys));
+  if (setting.effect != previewEffect_) {
+    previewEffect_ = setting.effect;
+    preview_.StartEffect(setting.effect);
+  }
+  UpdatePreviewPause();
+}
+
+void CMorvanixKeyboardDevice::UpdatePreviewPause() {
+  const int effect = Core().GetLightRecord().mode;
+  const bool streams = (effect == kAudioEffect || effect == kStreamedColoursEffect) && Core().IsCableMode() &&
+                       GetPcLighting() != 0;
+  preview_.SetPaused(!pageShown_ && !streams);
+}
+
+void CMorvanixKeyboardDevice::showEvent(QShowEvent* event) {
+  CMorvanixUSBDevice::showEvent(event);
+  pageShown_ = true;
+  UpdatePreviewPause();
+}
+
+void CMorvanixKeyboardDevice::hideEvent(QHideEvent* event) {
+  CMorvanixUSBDevice::hideEvent(event);
+  pageShown_ = false;
+  UpdatePreviewPause();
+}
+
 // ---- virtual operations
 
 void CMorvanixKeyboardDevice::InitDevicePanel() {
@@ -133,6 +197,9 @@ int CMorvanixKeyboardDevice::ReadDevice() {
   if (result != kResultOk) return result;
   ReloadProfile();
   RefreshPanel();
+  SyncPreview();
+  preview_.SetConnected(true);
+  preview_.Start();
   return result;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "devices/device_session.h"
+#include "devices/keyboard/keyboard_preview.h"
 #include "devices/pages/device_page.h"
 #include "devices/profile_binding.h"
 #include "profiles/keyboard_profile.h"
@@ -38,9 +39,15 @@ class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
 
   CMorvanixKeyboardDevice();
   explicit CMorvanixKeyboardDevice(const DeviceCoreOptions& options);
+  // Stops the preview before the page goes.
+  ~CMorvanixKeyboardDevice() override;
 
   DeviceSession& Session() { return session_; }
   CKeyboardProfiledata& Profile() { return profile_; }
+  KeyboardPreview& Preview() { return preview_; }
+
+  // The preview's thread and the companion listeners, each with a bounded wait.
+  void StopWorkers() override;
 
   // The picture previews the keyboard's own lighting: the light buttons show
   // the LED values whether or not the PC drives the keys (only the buttons
@@ -87,11 +94,26 @@ class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
   template <typename T>
   T* Lookup(T*& cache, const QString& name);
   COptionUI* Flag(COptionUI*& cache, const char* name);
+  // Hands the light record (effect, levels, colour, second selector), the
+  // audio style, the custom steps and, in effect 20, the custom group's
+  // per-key colours to the preview; a new effect restarts it.
+  void SyncPreview();
+  // The preview renders while the picture can be seen or while its frames
+  // stream to the keyboard (the PC-driven effects), else it sleeps.
+  void UpdatePreviewPause();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
   DeviceSession session_;
   CKeyboardProfiledata profile_;
   ProfileBinding binding_{Core(), profile_};
   KeyboardSystemSettings settings_;
+  int previewEffect_ = -1;  // the effect the preview was last started with
+  bool pageShown_ = false;
+  KeyboardPreview preview_{Core()};  // after what its passes read; stopped first
 
   std::array<COptionUI*, kOptionCount> pollingOptions_{};
   std::array<COptionUI*, kOptionCount> delayOptions_{};
