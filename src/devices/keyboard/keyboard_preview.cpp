@@ -195,7 +195,7 @@ bool KeyboardPreview::Drain() {
   {
     std::lock_guard<std::mutex> hold(inboxLock_);
     if (settingChanged_) {
-      due |= setting_.effect != inSetting_.effect || setting_.speed != inSetting_.speed;
+      // A changed setting shows at once.
       setting_ = inSetting_;
       settingChanged_ = false;
       due = true;
