@@ -143,6 +143,39 @@ TEST(CompanionFromTheEmulator, CodesDecodedInBothLayouts) {
   }
 }
 
+TEST(CompanionFromTheEmulator, AListenerLearnsTheLayoutAgainAfterAReopen) {
+  Emulator emulator;
+  ASSERT_TRUE(emulator.Start()) << emulator.Error();
+  const hid::Roots roots{emulator.SysfsRoot().string(), emulator.DevRoot().string()};
+  HidCollection collection(roots);
+  Codes codes;
+  CompanionListener listener(
+      collection, [&codes](uint16_t code) { codes.Push(code); }, "listener ends");
+  ASSERT_TRUE(listener.Start()) << "it waits while nothing is open";
+
+  // The same listener across replugs of the keyboard in alternating layouts.
+  const CompanionLayout order[] = {CompanionLayout::kStandard, CompanionLayout::kShifted,
+                                   CompanionLayout::kStandard};
+  uint16_t code = 0x1000;
+  for (CompanionLayout layout : order) {
+    const std::string name = emu::CompanionLayoutName(layout);
+    emulator.SetCompanionLayout(Product::kKeyboard, layout);
+    ASSERT_TRUE(emulator.Plug(Product::kKeyboard)) << name;
+    ASSERT_TRUE(
+        collection.OpenCollection(test::CollectionPath(roots, 0x5089, "&col03#"), true, false, true, false))
+        << name;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (emulator.Stats(Product::kKeyboard).connections == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(2ms);
+    ASSERT_GT(emulator.Stats(Product::kKeyboard).connections, 0) << name;
+    ASSERT_TRUE(emulator.Notify(Product::kKeyboard, ++code)) << name;
+    EXPECT_EQ(codes.Next(), std::optional<uint16_t>(code)) << name;
+    collection.CloseCollection();
+    ASSERT_TRUE(emulator.Unplug(Product::kKeyboard)) << name;
+  }
+  EXPECT_TRUE(listener.Stop());
+}
+
 TEST(CompanionFromTheEmulator, ALayoutChangeWaitsForTheNextPlug) {
   Emulator emulator;
   ASSERT_TRUE(emulator.Start()) << emulator.Error();
