@@ -164,7 +164,7 @@ TEST_F(KeyboardButtons, PromptDrivesTheKeyboard) {
       {"kb-profile 1", true, 0x1001},
       {"kb-effect 0x0C", true, 0x0401},
       {"kb-changed", true, 0x0401},
-      {"kb-profile 4", false, std::nullopt},
+      {"kb-profile 16", false, std::nullopt},  // beyond the low nibble of 0x10nn
       {"kb-effect 256", false, std::nullopt},
       {"kb-effect 99999999999", false, std::nullopt},
       {"kb-profile", false, std::nullopt},

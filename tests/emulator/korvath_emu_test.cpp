@@ -54,7 +54,7 @@ TEST(EmulatorProgram, KeyboardKeysFromThePrompt) {
                               " keyboard >" + out.string() + " 2>&1";
   FILE* prompt = popen(command.c_str(), "w");
   ASSERT_NE(prompt, nullptr);
-  std::fputs("kb-profile 2\nkb-effect 9\nkb-changed\nkb-profile 7\nunplug keyboard\nkb-changed\nquit\n",
+  std::fputs("kb-profile 2\nkb-effect 9\nkb-changed\nkb-profile 16\nunplug keyboard\nkb-changed\nquit\n",
              prompt);
   int status = pclose(prompt);
   ASSERT_TRUE(WIFEXITED(status));
@@ -63,7 +63,7 @@ TEST(EmulatorProgram, KeyboardKeysFromThePrompt) {
   const std::string refused = "error: the keyboard is not heard or the number is out of range";
   const size_t first = text.find(refused);
   ASSERT_NE(first, std::string::npos) << text;
-  EXPECT_NE(text.find(refused, first + 1), std::string::npos) << "profile 7 and the unplugged keyboard\n"
+  EXPECT_NE(text.find(refused, first + 1), std::string::npos) << "profile 16 and the unplugged keyboard\n"
                                                               << text;
   const std::string events = test::ReadFile(log);
   struct Expected {
@@ -77,7 +77,7 @@ TEST(EmulatorProgram, KeyboardKeysFromThePrompt) {
   };
   for (const Expected& e : expected)
     EXPECT_NE(events.find(e.text), std::string::npos) << e.name << "\n" << events;
-  EXPECT_EQ(events.find("\"profile\":7"), std::string::npos) << events;
+  EXPECT_EQ(events.find("\"profile\":16"), std::string::npos) << events;
 }
 
 TEST(EmulatorProgram, CompanionLayoutSwitch) {
