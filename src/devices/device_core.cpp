@@ -64,14 +64,8 @@ DeviceCore::DeviceCore(const DeviceCoreOptions& options)
       engine_(options.clock),
       sender_([this](const uint8_t* data,
                      size_t length) { return channel_.WriteLedFrame(data, static_cast<uint16_t>(length)); },
-              options.sender,
-              [this](uint8_t* out) {
-                lighting::Frame frame;
-                const size_t length = engine_.PackFrame(frame);
-                std::memcpy(out, frame.data(), length);
-                return length;
-              },
-              [this] { return GetPcLighting() != 0 && IsCableMode(); }),
+              options.sender, [this](uint8_t* out) { return PackStreamFrame(out); },
+              [this] { return GetPcLighting() != 0 && IsCableMode() && StreamGateOpen(); }),
       listenerJoinTimeout_(options.listenerJoinTimeout) {
   engine_.SetChangeHook([this] { OnLedsChanged(); });
 }
@@ -277,8 +271,58 @@ void DeviceCore::FrameOff() { engine_.FrameOff(); }
 size_t DeviceCore::PushLedFrame(const std::function<void(int, uint32_t)>& show) {
   if (!GetPcLighting()) return 0;
   const bool cable = IsCableMode();
-  if (cable && !sender_.IsRunning()) sender_.Start();
-  return engine_.PushLedFrame(cable, &sender_, show);
+  bool ownPacker = false;
+  {
+    std::lock_guard hold(hooksLock_);
+    ownPacker = static_cast<bool>(packer_);
+  }
+  if (!ownPacker) {
+    if (cable && !StreamGateOpen()) return engine_.PushLedFrame(false, nullptr, show);
+    if (cable && !sender_.IsRunning()) sender_.Start();
+    return engine_.PushLedFrame(cable, &sender_, show);
+  }
+  engine_.PushLedFrame(false, nullptr, show);  // shows only
+  if (!cable || !StreamGateOpen()) return 0;
+  if (!sender_.IsRunning()) sender_.Start();
+  std::array<uint8_t, LedFrameSender::kMaxFrameBytes> frame{};
+  const size_t length = PackStreamFrame(frame.data());
+  sender_.Submit(frame.data(), length);
+  return length;
+}
+
+void DeviceCore::SetStreamHooks(const void* owner, FramePacker packer, StreamGate gate) {
+  {
+    std::lock_guard hold(hooksLock_);
+    hooksOwner_ = owner;
+    packer_ = std::move(packer);
+    gate_ = std::move(gate);
+  }
+  sender_.ResendNext();
+}
+
+void DeviceCore::ClearStreamHooks(const void* owner) {
+  {
+    std::lock_guard hold(hooksLock_);
+    if (hooksOwner_ != owner) return;
+    hooksOwner_ = nullptr;
+    packer_ = {};
+    gate_ = {};
+  }
+  sender_.ResendNext();
+}
+
+bool DeviceCore::StreamGateOpen() const {
+  std::lock_guard hold(hooksLock_);
+  return !gate_ || gate_();
+}
+
+size_t DeviceCore::PackStreamFrame(uint8_t* out) const {
+  std::lock_guard hold(hooksLock_);
+  if (packer_) return std::min(packer_(out), LedFrameSender::kMaxFrameBytes);
+  lighting::Frame frame;
+  const size_t length = std::min(engine_.PackFrame(frame), LedFrameSender::kMaxFrameBytes);
+  std::memcpy(out, frame.data(), length);
+  return length;
 }
 
 bool DeviceCore::StopLighting() { return sender_.Stop(); }

@@ -204,6 +204,26 @@ class DeviceCore {
   size_t PushLedFrame(const std::function<void(int index, uint32_t value)>& show = {});
   // Stops the sender's worker (bounded wait). True when it has ended.
   bool StopLighting();
+  // A device class whose LEDs do not sit at frame position = LED index (the
+  // keyboard packs through its LED map) gives the sender its own packer, and
+  // `gate` adds a condition to the PC-lighting flag and the cable for frames
+  // to go out (the keyboard streams only in its host-driven effects). Both
+  // are called on the sender's worker and in PushLedFrame, under a lock that
+  // setting them takes, so after ClearStreamHooks returns neither is called
+  // again: a device class clears them before it goes. They must not
+  // block. The packer writes at most LedFrameSender::kMaxFrameBytes bytes and
+  // returns how many. Empty: the engine's packing (LED index = position), no
+  // extra gate. The next frame goes out afresh either way. `owner` names
+  // the device class object that set them: clearing takes them off only
+  // while they are still that owner's (a new object may have set its own).
+  using FramePacker = std::function<size_t(uint8_t* frame)>;
+  using StreamGate = std::function<bool()>;
+  void SetStreamHooks(const void* owner, FramePacker packer, StreamGate gate);
+  void ClearStreamHooks(const void* owner);
+  // The hooks' gate (true without one); the flag and cable are not asked.
+  bool StreamGateOpen() const;
+  // Packs the current frame as the sender would; returns its length.
+  size_t PackStreamFrame(uint8_t* frame) const;
 
   // ---- audio bars
   void AudioDecayStep(int index, int style) { engine_.AudioDecayStep(index, style); }
@@ -254,6 +274,10 @@ class DeviceCore {
 
   LightSlot lightSlot_{};
   LightingEngine engine_;
+  mutable std::mutex hooksLock_;  // guards packer_ and gate_, held while either runs
+  const void* hooksOwner_ = nullptr;
+  FramePacker packer_;
+  StreamGate gate_;
   LedFrameSender sender_;
   std::atomic<bool> ledChangePending_{false};
   std::mutex observerLock_;  // guards ledObserver_ (set on the UI thread, called on writers)

@@ -22,7 +22,7 @@ DeviceSession::~DeviceSession() {
 
 bool DeviceSession::LinkCheck() {
   if (!channel_.IsConnected()) return false;
-  return channel_.wireless.load() == 0 || channel_.QueryLink();
+  return !linkChecked_ || channel_.wireless.load() == 0 || channel_.QueryLink();
 }
 
 int DeviceSession::IsLinked() {

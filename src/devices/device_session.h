@@ -58,8 +58,13 @@ class DeviceSession {
   CommandChannel& Channel() { return channel_; }
 
   // ---- link
-  // False when not connected; through the receiver the device must answer.
+  // False when not connected; through the receiver the device must answer
+  // (unless link checks are off).
   bool LinkCheck();
+  // Off: no link query before a sequence's steps; a device that does not
+  // answer through its receiver is reported by the channel itself (-101).
+  // The keyboard's firmware is reached that way. UI thread, before use.
+  void SetLinkChecked(bool on) { linkChecked_ = on; }
   // 1 when connected through the receiver and the device answers the link query.
   int IsLinked();
   // The collection the command channel uses now.
@@ -122,6 +127,7 @@ class DeviceSession {
   std::string tablePath_;  // the collection the table was read from
   std::vector<uint8_t> attributes_;
   PowerReport power_{};
+  bool linkChecked_ = true;
   std::unique_ptr<CompanionListener> cableListener_;
   std::unique_ptr<CompanionListener> receiverListener_;
 };

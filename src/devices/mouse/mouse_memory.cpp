@@ -60,16 +60,6 @@ StageRecord MakeStageRecord(const DpiStage& stage) {
           stage.blue};
 }
 
-uint8_t EffectCodeFor(uint8_t mode, const std::vector<uint8_t>& effectCodes) {
-  const size_t index = mode >= 10 ? 0 : mode;
-  return index < effectCodes.size() ? effectCodes[index] : static_cast<uint8_t>(index);
-}
-
-uint8_t EffectIndexOf(uint8_t code, const std::vector<uint8_t>& effectCodes) {
-  auto it = std::find(effectCodes.begin(), effectCodes.end(), code);
-  return it == effectCodes.end() ? code : static_cast<uint8_t>(it - effectCodes.begin());
-}
-
 MouseSettingsBlock BuildSettingsBlock(const SettingsSource& source) {
   MouseSettingsBlock block{};
   const LightRecord& light = source.light;
@@ -113,25 +103,6 @@ LightRecord LightFromSettingsBlock(const MouseSettingsBlock& block, const LightR
   light.green = block[7];
   light.blue = block[8];
   return light;
-}
-
-CompanionCode ClassifyCompanionCode(uint16_t code, bool cableListener) {
-  CompanionCode result;
-  const int high = code >> 8;
-  const int low = code & 0xFF;
-  if (code == kCodeSettingsChanged) {
-    result.kind = CompanionKind::kSettingsChanged;
-  } else if (code == kCodeButtonPressed) {
-    if (cableListener) result.kind = CompanionKind::kButtonPressed;
-  } else if (high == 0x10) {
-    result.kind = CompanionKind::kProfileSwitched;
-    result.profile = low & 0x0F;
-  } else if (high == 0x11) {
-    result.kind = CompanionKind::kStageSwitched;
-    result.profile = low & 0x0F;
-    result.stage = (low >> 4) & 0x0F;
-  }
-  return result;
 }
 
 }  // namespace korvath

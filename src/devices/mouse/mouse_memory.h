@@ -11,6 +11,7 @@
 #include "device_link/command_channel.h"
 #include "devices/shared/device_info.h"
 #include "devices/shared/key_slots.h"
+#include "devices/shared/onboard_codes.h"
 #include "profiles/basic_profile.h"
 #include "profiles/mouse_profile.h"
 
@@ -95,32 +96,14 @@ struct SettingsSource {
 };
 MouseSettingsBlock BuildSettingsBlock(const SettingsSource& source);
 
-// The firmware's code of effect `mode`: entry mode of the list (entry 0 for
-// modes of 10 and above); an index past the list's end is sent as itself.
-uint8_t EffectCodeFor(uint8_t mode, const std::vector<uint8_t>& effectCodes);
-// The first effect index whose code is `code`, or the code itself.
-uint8_t EffectIndexOf(uint8_t code, const std::vector<uint8_t>& effectCodes);
+// The mouse has ten built-in effects; the code of effect `mode` (effect
+// codes: onboard_codes.h).
+inline constexpr int kMouseEffectCount = 10;
+inline uint8_t EffectCodeFor(uint8_t mode, const std::vector<uint8_t>& effectCodes) {
+  return EffectCodeFor(mode, effectCodes, kMouseEffectCount);
+}
 // The light a read-back record describes (byte 1 already an effect index);
 // the direction is not in the record and is taken from `previous`.
 LightRecord LightFromSettingsBlock(const MouseSettingsBlock& block, const LightRecord& previous);
-
-// ---- companion notifications (the report itself: device_info.h)
-
-inline constexpr uint16_t kCodeSettingsChanged = 0x0401;
-inline constexpr uint16_t kCodeButtonPressed = 0x0403;
-
-enum class CompanionKind {
-  kIgnored,
-  kSettingsChanged,  // read the settings back
-  kButtonPressed,    // cable listener only
-  kProfileSwitched,  // 0x10nn: profile nn & 0x0F
-  kStageSwitched,    // 0x11nn: profile nn & 0x0F, stage nn >> 4
-};
-struct CompanionCode {
-  CompanionKind kind = CompanionKind::kIgnored;
-  int profile = 0;
-  int stage = 0;
-};
-CompanionCode ClassifyCompanionCode(uint16_t code, bool cableListener);
 
 }  // namespace korvath

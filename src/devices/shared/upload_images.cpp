@@ -61,10 +61,11 @@ std::filesystem::path ShootFilePath(const std::filesystem::path& folder, int tab
   return folder / ("ShootData_" + std::to_string(table) + ".Shoot");
 }
 
-UsedMacroList UsedMacros(const std::vector<KeyListEntry>& keys, std::span<const uint8_t> slots, int macroCount) {
+UsedMacroList UsedMacros(const std::vector<KeyListEntry>& keys, std::span<const uint8_t> slots,
+                         int macroCount, uint8_t none) {
   UsedMacroList used;
   for (size_t key = 0; key < slots.size() && key < keys.size(); ++key) {
-    if (slots[key] == kNoSlot) continue;
+    if (slots[key] == none) continue;
     const KeyItem& item = keys[key].current;
     if (!IsMacroItem(item) || item.data1 >= macroCount) continue;
     if (std::find(used.begin(), used.end(), item.data1) == used.end()) used.push_back(item.data1);
@@ -73,11 +74,11 @@ UsedMacroList UsedMacros(const std::vector<KeyListEntry>& keys, std::span<const 
 }
 
 std::vector<uint8_t> KeyTableForWrite(std::vector<uint8_t> table, const std::vector<KeyListEntry>& keys,
-                                      std::span<const uint8_t> slots, int macroCount) {
+                                      std::span<const uint8_t> slots, int macroCount, uint8_t none) {
   std::vector<int> used;
   for (size_t key = 0; key < slots.size() && key < keys.size(); ++key) {
     const size_t slot = slots[key];
-    if (slot == kNoSlot || slot * 3 + 2 >= table.size()) continue;
+    if (slot == none || slot * 3 + 2 >= table.size()) continue;
     KeyItem item = keys[key].current;
     if (IsMacroItem(item)) {
       if (item.data1 < macroCount) {
