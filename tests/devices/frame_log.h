@@ -30,6 +30,14 @@ inline std::vector<FrameShape> Shapes(const std::vector<LoggedFrame>& frames) {
   return shapes;
 }
 
+// The payload bytes of every `command` frame, in order: what a chunked write carried.
+inline std::vector<uint8_t> Payload(const std::vector<LoggedFrame>& frames, int command) {
+  std::vector<uint8_t> bytes;
+  for (const LoggedFrame& f : frames)
+    if (f.command == command) bytes.insert(bytes.end(), f.payload.begin(), f.payload.end());
+  return bytes;
+}
+
 class FrameLog {
  public:
   explicit FrameLog(std::filesystem::path file) : file_(std::move(file)) {}

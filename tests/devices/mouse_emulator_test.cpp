@@ -146,12 +146,6 @@ class MouseOnEmulator : public testing::Test {
     for (const auto& [key, item] : current) keys[static_cast<size_t>(key)].current = item;
     return keys;
   }
-  std::vector<uint8_t> Payload(const std::vector<LoggedFrame>& frames, int command) {
-    std::vector<uint8_t> bytes;
-    for (const LoggedFrame& f : frames)
-      if (f.command == command) bytes.insert(bytes.end(), f.payload.begin(), f.payload.end());
-    return bytes;
-  }
   emu::MemoryImage Memory() { return emulator_.Memory(Model::kMouse); }
 
   test::ScratchDir data_;
@@ -193,7 +187,7 @@ TEST_F(MouseOnEmulator, SettingsWriteIsOneBracketedRecordByCable) {
             (std::vector<test::FrameShape>{{0x01, 0, 0}, {0x06, 0, 56}, {0x06, 56, 10}, {0x02, 0, 0}}));
   const MouseSettingsBlock block = mouse_->BuildSettings(0, 1, 1920, 1080);
   const std::vector<uint8_t> written(block.begin(), block.begin() + 66);
-  EXPECT_EQ(Payload(frames, 0x06), written);
+  EXPECT_EQ(test::Payload(frames, 0x06), written);
   const emu::MemoryImage image = Memory();
   EXPECT_EQ(std::vector<uint8_t>(image.settings.begin(), image.settings.begin() + 66), written);
   EXPECT_EQ(image.settings[14 + 9 * 2 + 2], 49) << "stage 2's X position";

@@ -92,6 +92,199 @@ void PutMouseProfile(std::vector<uint8_t>& settings, int profile) {
   r[59] = 1;
 }
 
+// The keyboard's key table in slot order: its keys as the firmware numbers
+// them, row by row across the board, then the extra keys. This is not the
+// program's logical order. Four slots hold the empty code (0x20, 0, 0); two
+// hold codes of keys the program does not know; the keypad comma (usage
+// 0x85) is not on this model.
+// clang-format off: rows of the board, six codes a line
+constexpr uint8_t kKeyboardFactoryKeys[][3] = {
+    // Esc, F1-F12, Print Screen, Scroll Lock, Pause
+    {0x20, 0, 0x29},
+    {0x20, 0, 0x3A},
+    {0x20, 0, 0x3B},
+    {0x20, 0, 0x3C},
+    {0x20, 0, 0x3D},
+    {0x20, 0, 0x3E},
+    {0x20, 0, 0x3F},
+    {0x20, 0, 0x40},
+    {0x20, 0, 0x41},
+    {0x20, 0, 0x42},
+    {0x20, 0, 0x43},
+    {0x20, 0, 0x44},
+    {0x20, 0, 0x45},
+    {0x20, 0, 0x46},
+    {0x20, 0, 0x47},
+    {0x20, 0, 0x48},
+    {0x20, 0, 0x00},  // empty slot (slot 16)
+    // ` 1-0 - = Backspace, Insert Home PgUp, Num Lock / * -
+    {0x20, 0, 0x35},
+    {0x20, 0, 0x1E},
+    {0x20, 0, 0x1F},
+    {0x20, 0, 0x20},
+    {0x20, 0, 0x21},
+    {0x20, 0, 0x22},
+    {0x20, 0, 0x23},
+    {0x20, 0, 0x24},
+    {0x20, 0, 0x25},
+    {0x20, 0, 0x26},
+    {0x20, 0, 0x27},
+    {0x20, 0, 0x2D},
+    {0x20, 0, 0x2E},
+    {0x20, 0, 0x2A},
+    {0x20, 0, 0x49},
+    {0x20, 0, 0x4A},
+    {0x20, 0, 0x4B},
+    {0x20, 0, 0x53},
+    {0x20, 0, 0x54},
+    {0x20, 0, 0x55},
+    {0x20, 0, 0x56},
+    // Tab Q-P [ ] backslash, Delete End PgDn, keypad 7 8 9 +
+    {0x20, 0, 0x2B},
+    {0x20, 0, 0x14},
+    {0x20, 0, 0x1A},
+    {0x20, 0, 0x08},
+    {0x20, 0, 0x15},
+    {0x20, 0, 0x17},
+    {0x20, 0, 0x1C},
+    {0x20, 0, 0x18},
+    {0x20, 0, 0x0C},
+    {0x20, 0, 0x12},
+    {0x20, 0, 0x13},
+    {0x20, 0, 0x2F},
+    {0x20, 0, 0x30},
+    {0x20, 0, 0x31},
+    {0x20, 0, 0x4C},
+    {0x20, 0, 0x4D},
+    {0x20, 0, 0x4E},
+    {0x20, 0, 0x5F},
+    {0x20, 0, 0x60},
+    {0x20, 0, 0x61},
+    {0x20, 0, 0x57},
+    {0xA0, 0x30, 0x00},  // a key the program does not know (slot 59)
+    // Caps Lock A-L ; ' non-US #, Enter, keypad 4 5 6
+    {0x20, 0, 0x39},
+    {0x20, 0, 0x04},
+    {0x20, 0, 0x16},
+    {0x20, 0, 0x07},
+    {0x20, 0, 0x09},
+    {0x20, 0, 0x0A},
+    {0x20, 0, 0x0B},
+    {0x20, 0, 0x0D},
+    {0x20, 0, 0x0E},
+    {0x20, 0, 0x0F},
+    {0x20, 0, 0x33},
+    {0x20, 0, 0x34},
+    {0x20, 0, 0x32},
+    {0x20, 0, 0x28},
+    {0x20, 0, 0x5C},
+    {0x20, 0, 0x5D},
+    {0x20, 0, 0x5E},
+    {0x20, 0, 0x00},  // empty slot (slot 77)
+    // left Shift, non-US backslash, Z-M , . /, right Shift, Up, keypad 1 2 3 Enter
+    {0x20, 0x02, 0},
+    {0x20, 0, 0x64},
+    {0x20, 0, 0x1D},
+    {0x20, 0, 0x1B},
+    {0x20, 0, 0x06},
+    {0x20, 0, 0x19},
+    {0x20, 0, 0x05},
+    {0x20, 0, 0x11},
+    {0x20, 0, 0x10},
+    {0x20, 0, 0x36},
+    {0x20, 0, 0x37},
+    {0x20, 0, 0x38},
+    {0x20, 0x20, 0},
+    {0x20, 0, 0x52},
+    {0x20, 0, 0x59},
+    {0x20, 0, 0x5A},
+    {0x20, 0, 0x5B},
+    {0x20, 0, 0x58},
+    // left Ctrl, left GUI, left Alt, Space, right Alt, Fn, Menu, right GUI, right Ctrl,
+    // Left Down Right, keypad 0 .
+    {0x20, 0x01, 0},
+    {0x20, 0x08, 0},
+    {0x20, 0x04, 0},
+    {0x20, 0, 0x2C},
+    {0x20, 0x40, 0},
+    {0xA0, 0x01, 0},
+    {0x20, 0, 0x65},
+    {0x20, 0x80, 0},
+    {0x20, 0x10, 0},
+    {0x20, 0, 0x50},
+    {0x20, 0, 0x51},
+    {0x20, 0, 0x4F},
+    {0x20, 0, 0x62},
+    {0x20, 0, 0x63},
+    {0x20, 0, 0x00},  // empty slot (slot 110)
+    // the side keys M1-M5, two special keys
+    {0xD0, 0xA2, 1},
+    {0xD0, 0xA2, 2},
+    {0xD0, 0xA2, 3},
+    {0xD0, 0xA2, 4},
+    {0xD0, 0xA2, 5},
+    {0xA0, 0x24, 0x00},
+    {0xA0, 0x1B, 0x00},
+    // the international keys
+    {0x20, 0, 0x87},
+    {0x20, 0, 0x88},
+    {0x20, 0, 0x89},
+    {0x20, 0, 0x8A},
+    {0x20, 0, 0x8B},
+    {0x20, 0, 0x90},
+    {0x20, 0, 0x91},
+    {0x20, 0, 0x00},     // empty slot (slot 125)
+    {0xA0, 0x31, 0x00},  // a key the program does not know (slot 126)
+};
+// clang-format on
+constexpr int kKeyboardSlots = static_cast<int>(std::size(kKeyboardFactoryKeys));
+
+// The LED of each key slot. The LEDs are numbered column by column, which
+// the firmware reaches as slot x 7 modulo the slot count (a prime, so every
+// LED once); some slots have no LED (0xFF), some name LEDs past the
+// keyboard's 170 or past its slot count (nothing can light them).
+uint8_t KeyboardLedOfSlot(int slot) {
+  switch (slot) {
+    case 16:
+    case 59:
+    case 126:
+      return 0xFF;  // no LED
+    case 2:
+      return 170;  // F2
+    case 5:
+      return 201;  // F5
+    case 101:
+      return 150;  // Fn: below 170, but past the 127-slot colour page
+    default:
+      return static_cast<uint8_t>(slot * 7 % kKeyboardSlots);
+  }
+}
+
+// One on-board settings record of the keyboard, bytes 1-25 of the 26 at
+// profile x 25 (byte 0 is the byte 25 of the record before, or the active
+// profile): effect code, brightness, 4 - speed, direction, multicolour,
+// colour, a firmware byte at 16, the second effect selector, the W-key,
+// 6-key and Windows-lock flags, the polling-rate code, the custom group.
+void PutKeyboardProfile(std::vector<uint8_t>& settings, int profile) {
+  uint8_t* r = &settings[static_cast<size_t>(profile) * kKeyboardProfileStride];
+  const uint8_t effect[kKeyboardOnboardProfiles] = {6, 17, 30, 2};
+  r[1] = effect[profile];
+  r[2] = static_cast<uint8_t>(4 - profile);
+  r[3] = static_cast<uint8_t>(profile % 3);
+  r[4] = profile % 2 ? 0 : 1;
+  r[5] = profile == 3 ? 1 : 0;
+  r[6] = static_cast<uint8_t>(0x10 + profile);
+  r[7] = static_cast<uint8_t>(0x80 + profile);
+  r[8] = static_cast<uint8_t>(0xF0 - profile);
+  r[16] = 0x5A;
+  r[18] = profile == 1 ? 3 : 0;
+  r[19] = profile == 0 ? 1 : 0;
+  r[20] = profile == 2 ? 1 : 0;
+  r[21] = 1;
+  r[22] = static_cast<uint8_t>(profile);
+  r[25] = static_cast<uint8_t>(profile + 1);  // the custom group, also byte 0 of the next record
+}
+
 }  // namespace
 
 const char* ProductName(Product product) { return InfoOf(product).name; }
@@ -166,9 +359,15 @@ MemoryImage FactoryImage(Model model) {
       m.block[4] = 85;
       break;
     case Model::kKeyboard:
-      m.info[5] = 126;
-      m.info[6] = 32;
-      for (int s = 0; s < 126; ++s) m.keyAttributes[s] = static_cast<uint8_t>(s);
+      m.info[5] = static_cast<uint8_t>(kKeyboardSlots);  // key slots
+      m.info[6] = 24;                                    // macro memory: 24 x 128 bytes
+      for (int s = 0; s < kKeyboardSlots; ++s) {
+        std::memcpy(&m.keyTable[s * 3], kKeyboardFactoryKeys[s], 3);
+        m.keyAttributes[s] = KeyboardLedOfSlot(s);
+      }
+      // The records overlap: each one's byte 25 is the next one's byte 0.
+      // Written in order, so byte 0 of the memory (the active profile) stays 0.
+      for (int p = 0; p < kKeyboardOnboardProfiles; ++p) PutKeyboardProfile(m.settings, p);
       m.tablePages.assign(0x10000, 0);
       break;
     case Model::kMousePad:
