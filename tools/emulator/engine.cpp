@@ -360,7 +360,7 @@ MemoryImage FactoryImage(Model model) {
       break;
     case Model::kKeyboard:
       m.info[5] = static_cast<uint8_t>(kKeyboardSlots);  // key slots
-      m.info[6] = 24;                                    // macro memory: 24 x 128 bytes
+      m.info[6] = 32;                                    // macro memory: 32 x 128 bytes
       for (int s = 0; s < kKeyboardSlots; ++s) {
         std::memcpy(&m.keyTable[s * 3], kKeyboardFactoryKeys[s], 3);
         m.keyAttributes[s] = KeyboardLedOfSlot(s);
