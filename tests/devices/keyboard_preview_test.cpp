@@ -545,7 +545,9 @@ TEST_F(PreviewFrames, FrameIntervalBySpeedInCountedTicks) {
       const uint32_t left = preview.Pass(1);
       ++ticks;
       if (preview.FramesRendered() == first) {
-        EXPECT_EQ(left, c.ticks - ticks) << "effect " << c.effect;
+        // A still effect (30) still renders at its interval but asks for no pass before the recheck.
+        EXPECT_EQ(left, KeyboardPreview::IsStillEffect(c.effect) ? 250 : c.ticks - ticks)
+            << "effect " << c.effect;
       }
     }
     EXPECT_EQ(ticks, c.ticks) << "effect " << c.effect << ", speed " << c.speed;
@@ -592,6 +594,47 @@ TEST_F(PreviewFrames, ALatePassRendersEveryFrameItMissed) {
   EXPECT_EQ(Led(0), Wheel(1, 255));
   preview.Pass(10);
   EXPECT_EQ(Led(0), Wheel(6, 255)) << "five steps in 10 ticks";
+}
+
+TEST_F(PreviewFrames, StillFramesAskForNoPassUntilALongRecheck) {
+  std::vector<LightRecord> breathing(170);
+  breathing[9].valid = 1;
+  breathing[9].mode = 0;
+  std::vector<LightRecord> fixed(170);
+  fixed[9].valid = 1;
+  fixed[9].mode = 1;
+  struct Case {
+    const char* name;
+    int effect;
+    bool steps;
+    std::vector<LightRecord> list;
+    uint32_t next;
+  } cases[] = {
+      {"17 fixed colour", 17, false, {}, 250},
+      {"20 per-key colours", 20, false, {}, 250},
+      {"28 off", 28, false, {}, 250},
+      {"30 streamed colours", 30, false, fixed, 250},
+      {"31 with an empty list", 31, false, {}, 250},
+      {"17 under a breathing LED", 17, false, breathing, 8},
+      {"1 column wave", 1, false, {}, 8},
+      {"31 with steps", 31, true, {}, 7},
+  };
+  for (const auto& c : cases) {
+    core.SetLightList(c.list);
+    KeyboardPreview preview(core, Opts());
+    auto s = Setting(c.effect);
+    s.speed = 2;
+    preview.SetSetting(s);
+    LightEffectStep step;
+    step.mode = 1;
+    step.speed = 4;
+    step.time = 100000;
+    if (c.steps) preview.SetEffectSteps({step});
+    preview.StartEffect(c.effect);
+    preview.Pass(0);
+    EXPECT_EQ(preview.Pass(0), c.next) << c.name;
+  }
+  core.SetLightList({});
 }
 
 TEST(PreviewWorker, CountsTwoMillisecondTicksOfItsClock) {

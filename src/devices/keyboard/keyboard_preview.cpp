@@ -18,6 +18,7 @@ constexpr uint8_t kTraceBar = 254;
 constexpr uint8_t kTrailBar = 128;  // a ripple front one frame behind
 constexpr size_t kMaxPendingKeys = 64;
 constexpr uint32_t kMaxFramesPerPass = 16;
+constexpr uint32_t kStillRecheckTicks = 250;  // 500 ms
 constexpr int kAllRows = (1 << kMatrixRows) - 1;
 
 uint32_t WheelLed(int index, uint8_t alpha) {
@@ -37,6 +38,10 @@ uint32_t KeyboardPreview::FrameIntervalTicks(int effect, int speed) {
   if (effect == 29) return 2;
   if (effect == 30) return s == 0 ? 2 : 1;
   return kFrameIntervalTicks[s];
+}
+
+bool KeyboardPreview::IsStillEffect(int effect) {
+  return effect == 17 || effect == 20 || effect == 28 || effect == 30;
 }
 
 int KeyboardPreview::FixedColourEntry(int secondSelector) {
@@ -314,7 +319,14 @@ uint32_t KeyboardPreview::Pass(uint32_t elapsedTicks) {
     next = interval - tickCount_;
   }
   Publish(elapsedTicks);
-  return next;
+  // A frame that cannot change (a fixed effect, or an empty custom list)
+  // under a light list that does not animate needs no pass until an input
+  // wakes the thread; it still looks every half second, for a light list
+  // replaced on the device core (which does not wake it).
+  const bool still =
+      IsCustomEffect(setting_.effect) ? next == CustomEffectPlayer::kNever : IsStillEffect(setting_.effect);
+  if (still && !lightListAnimates_) return kStillRecheckTicks;
+  return std::min(next, kStillRecheckTicks);
 }
 
 void KeyboardPreview::RenderFrame() {
@@ -337,6 +349,9 @@ void KeyboardPreview::Publish(uint32_t elapsedTicks) {
     lightListGeneration_ = generation;
     lightList_ = core_.GetLightList();
     painter_.Reset();
+    lightListAnimates_ = std::any_of(lightList_.begin(), lightList_.end(), [](const LightRecord& r) {
+      return r.valid && (r.mode == 0 || r.mode == 2 || r.mode == 3);  // breathing, blinking, colour wheel
+    });
   }
   if (!lightList_.empty()) painter_.Paint(lightList_, elapsedTicks, frame_.data(), kKeyCount);
   core_.Engine().SetLedValues(frame_.data(), kKeyCount);

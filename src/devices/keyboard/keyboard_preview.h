@@ -122,7 +122,8 @@ class KeyboardPreview {
   void RenderFrame();
   // One pass as the thread runs it: after `elapsedTicks` ticks, renders when
   // the effect's interval is reached (or an input changed the effect); then
-  // the light list. Returns the ticks until the next frame.
+  // the light list. Returns the ticks until the next frame (at most 250;
+  // 250 also for a frame that cannot change).
   uint32_t Pass(uint32_t elapsedTicks);
   // Frames of the effect rendered so far.
   uint64_t FramesRendered() const { return frames_.load(); }
@@ -131,6 +132,10 @@ class KeyboardPreview {
   // sequence, which paces itself.
   static uint32_t FrameIntervalTicks(int effect, int speed);
   static bool IsCustomEffect(int effect) { return effect == 0 || effect == 19 || effect >= 31; }
+  // Effects whose frame only changes with an input (fixed colour, per-key
+  // colours, off): the thread then sleeps until woken (looking every 500 ms
+  // for a changed light list).
+  static bool IsStillEffect(int effect);
   // Effect 17's colour wheel entry for a second selector.
   static int FixedColourEntry(int secondSelector);
 
@@ -210,6 +215,7 @@ class KeyboardPreview {
   std::array<uint32_t, keyboard::kKeyCount> frame_{};
   uint64_t lightListGeneration_ = UINT64_MAX;  // of the copy below
   std::vector<LightRecord> lightList_;
+  bool lightListAnimates_ = false;
   std::atomic<uint64_t> frames_{0};
 
   PreviewWorker worker_;  // last: stopped before the state its passes use goes
