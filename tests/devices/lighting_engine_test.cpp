@@ -23,8 +23,8 @@ struct FakeClock {
   }
 };
 
-EngineLight Light(int brightness, int direction = 1, int speed = 0, int multicolour = 0,
-                  uint8_t r = 10, uint8_t g = 20, uint8_t b = 30) {
+EngineLight Light(int brightness, int direction = 1, int speed = 0, int multicolour = 0, uint8_t r = 10,
+                  uint8_t g = 20, uint8_t b = 30) {
   EngineLight light;
   light.brightness = brightness;
   light.direction = direction;
@@ -42,17 +42,19 @@ void ExpectAll(const LightingEngine& engine, uint32_t value, const char* what) {
     ASSERT_EQ(engine.GetLedValue(i), value) << what << ", LED " << i;
 }
 
-uint32_t Led(Rgb c, uint8_t alpha) { return PackLed(c.r, c.g, c.b, alpha); }
+uint32_t Led(Rgb c, uint8_t alpha) {
+  return PackLed(c.r, c.g, c.b, alpha);
+}
 
 TEST(LightingTables, WheelRunsCurveAndLevels) {
   struct WheelCase {
     int index;
     Rgb rgb;
   } wheel[] = {
-      {0, {255, 1, 0}},    {31, {255, 255, 0}}, {32, {248, 255, 0}},  {63, {0, 255, 0}},
-      {64, {0, 255, 1}},   {95, {0, 255, 255}}, {96, {0, 248, 255}},  {127, {0, 0, 255}},
-      {128, {1, 0, 255}},  {159, {255, 0, 255}}, {160, {255, 0, 248}}, {191, {255, 0, 0}},
-      {192, {255, 1, 0}},  {41, {134, 255, 0}},  {77, {0, 255, 57}},   {180, {255, 0, 41}},
+      {0, {255, 1, 0}},   {31, {255, 255, 0}},  {32, {248, 255, 0}},  {63, {0, 255, 0}},
+      {64, {0, 255, 1}},  {95, {0, 255, 255}},  {96, {0, 248, 255}},  {127, {0, 0, 255}},
+      {128, {1, 0, 255}}, {159, {255, 0, 255}}, {160, {255, 0, 248}}, {191, {255, 0, 0}},
+      {192, {255, 1, 0}}, {41, {134, 255, 0}},  {77, {0, 255, 57}},   {180, {255, 0, 41}},
   };
   for (const auto& c : wheel) EXPECT_EQ(kColourWheel[c.index], c.rgb) << "wheel " << c.index;
 
@@ -267,8 +269,10 @@ TEST(LightingEngine, BlinkFixedCyclesTheFixedColours) {
   std::vector<uint32_t> shown;
   for (int i = 0; i < 16; ++i) {
     engine.FrameBlinkFixed();
-    if (engine.GetState().blinkPhase) shown.push_back(engine.GetLedValue(1));
-    else ASSERT_EQ(engine.GetLedValue(1), 0u);
+    if (engine.GetState().blinkPhase)
+      shown.push_back(engine.GetLedValue(1));
+    else
+      ASSERT_EQ(engine.GetLedValue(1), 0u);
     clock.now += 1400;
   }
   // Toggles step 0..3; the on-phases fall on odd toggles: 1, 3, 1, 3, ...
@@ -403,6 +407,62 @@ TEST(LightingEngine, ChangeHookFiresOnlyWhenAValueChanges) {
   }
 }
 
+TEST(LightingEngine, SetLedValuesStoresAFrameAndTellsOnce) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> values;
+    int calls;                    // of the change hook
+    std::vector<uint32_t> after;  // LED values 0..9 afterwards
+  } cases[] = {
+      {"three new values", {1, 2, 3}, 1, {1, 2, 3, 7, 7, 7, 7, 7, 7, 7}},
+      {"the values already there", {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, 0, {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}},
+      {"beyond the LED count ignored",
+       {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 99, 99},
+       0,
+       {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}},
+      {"one change among many", {7, 7, 7, 7, 7, 7, 7, 7, 7, 8}, 1, {7, 7, 7, 7, 7, 7, 7, 7, 7, 8}},
+  };
+  for (const auto& c : cases) {
+    LightingEngine engine;
+    engine.SetLedCount(10);
+    for (int i = 0; i < 10; ++i) engine.SetLedValue(i, 7);
+    int calls = 0;
+    engine.SetChangeHook([&] { ++calls; });
+    engine.SetLedValues(c.values.data(), static_cast<int>(c.values.size()));
+    EXPECT_EQ(calls, c.calls) << c.name;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(engine.GetLedValue(i), c.after[i]) << c.name << ", LED " << i;
+    EXPECT_EQ(engine.GetLedValue(10), 0u) << c.name;
+  }
+}
+
+TEST(LightingTables, WaveCurveRisesFrom22To255AndBack) {
+  EXPECT_EQ(kWaveCurve[0], 22);
+  EXPECT_EQ(kWaveCurve[9], 49);
+  EXPECT_EQ(kWaveCurve[47], 255);
+  EXPECT_EQ(kWaveCurve[48], 255);
+  EXPECT_EQ(kWaveCurve[95], 22);
+  for (int i = 0; i < 48; ++i) {
+    EXPECT_EQ(kWaveCurve[i], kWaveCurve[95 - i]) << i;
+    if (i > 0) {
+      EXPECT_GT(kWaveCurve[i], kWaveCurve[i - 1]) << i;
+    }
+  }
+}
+
+TEST(BaseEffects, EachOwnerKeepsItsOwnStepCounter) {
+  // The preview thread's effects and the UI thread's engine never share a counter.
+  LightingEngine engine;
+  engine.SetLedCount(1);
+  engine.SetLight(Light(4, 1));
+  BaseEffects preview;
+  preview.SetLight(Light(4, 1));
+  for (int i = 0; i < 5; ++i) engine.FrameSpectrum();
+  EXPECT_EQ(engine.GetState().step, 5);
+  EXPECT_EQ(preview.Spectrum(), Led(kColourWheel[1], 255)) << "its own first step";
+  EXPECT_EQ(preview.GetState().step, 1);
+  EXPECT_EQ(engine.GetState().step, 5);
+}
+
 TEST(LightingEngine, LedWordsAreNeverTorn) {
   // A writer thread flips whole values while frames are packed: each LED's
   // bytes always come from one value.
@@ -432,11 +492,10 @@ TEST(AudioBars, DecayStepsByLevelAndStyle) {
   struct Case {
     int level, style, expected;
   } cases[] = {
-      {255, 0, 215}, {255, 29, 210}, {255, 3, 215}, {144, 29, 99},  {143, 29, 103}, {128, 0, 88},
-      {127, 0, 97},  {127, 29, 92},  {112, 29, 77}, {111, 29, 81},  {96, 0, 66},    {95, 29, 70},
-      {80, 0, 50},   {79, 29, 59},   {64, 29, 44},  {64, 7, 34},    {63, 0, 48},    {63, 29, 53},
-      {63, 7, 53},   {32, 0, 17},    {31, 0, 23},   {31, 29, 26},   {17, 7, 9},     {16, 0, 15},
-      {1, 29, 0},    {0, 0, 0},      {0, 29, 0},
+      {255, 0, 215}, {255, 29, 210}, {255, 3, 215}, {144, 29, 99}, {143, 29, 103}, {128, 0, 88}, {127, 0, 97},
+      {127, 29, 92}, {112, 29, 77},  {111, 29, 81}, {96, 0, 66},   {95, 29, 70},   {80, 0, 50},  {79, 29, 59},
+      {64, 29, 44},  {64, 7, 34},    {63, 0, 48},   {63, 29, 53},  {63, 7, 53},    {32, 0, 17},  {31, 0, 23},
+      {31, 29, 26},  {17, 7, 9},     {16, 0, 15},   {1, 29, 0},    {0, 0, 0},      {0, 29, 0},
   };
   LightingEngine engine;
   for (const Case& c : cases) {
