@@ -490,6 +490,44 @@ TEST_F(PreviewFrames, AudioBeatStartsARippleAtKey51) {
   }
 }
 
+TEST_F(PreviewFrames, AudioStylesFromTheSpectrum) {
+  std::map<int, Place> at;
+  for (const auto& p : MatrixKeys()) at[p.key] = p;
+  std::array<int32_t, 25> column4{};
+  column4[4] = 255;
+  std::array<int32_t, 25> all100;
+  all100.fill(100);
+  using Expect = std::function<int(int key)>;  // the bar after one frame
+  struct Case {
+    const char* name;
+    int style;
+    std::array<int32_t, 25> levels;
+    int32_t gain;
+    Expect bar;
+  } cases[] = {
+      // Style 0: band c is column c's height; a full band lights the whole column (255, decayed by 45).
+      {"0, column 4 full", 0, column4, 0, [&](int k) { return at.count(k) && at[k].column == 4 ? 210 : 0; }},
+      // Style 1: every key takes the loudness (100, decayed by 30).
+      {"1, loudness 100", 1, all100, 0, [](int) { return 70; }},
+      // The gain parameter in percent: 100 x 200 % = 200, decayed by 45.
+      {"1, gain 200 %", 1, all100, 200, [](int) { return 155; }},
+      {"1, gain out of range is 100 %", 1, all100, 5000, [](int) { return 70; }},
+      {"0, silence", 0, {}, 0, [](int) { return 0; }},
+  };
+  for (const auto& c : cases) {
+    KeyboardPreview preview(core, Opts());
+    auto s = Setting(29, 4);
+    s.audioMode = c.style;
+    preview.SetSetting(s);
+    preview.StartEffect(29);
+    preview.AudioParameters({c.gain, 0, 0, 0, 0, 0});
+    preview.AudioSpectrum(c.levels);
+    preview.RenderFrame();
+    for (int k = 0; k < 170; ++k)
+      ASSERT_EQ(Led(k), own_colour(c.bar(k))) << "style " << c.name << ", key " << k;
+  }
+}
+
 TEST_F(PreviewFrames, LightListDrawnOverTheEffect) {
   std::vector<LightRecord> list(170);
   auto record = [](uint8_t mode, uint8_t brightness, uint8_t r, uint8_t g, uint8_t b) {
