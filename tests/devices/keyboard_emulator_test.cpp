@@ -451,6 +451,143 @@ TEST_F(KeyboardOnEmulator, CompanionCodesMoveTheOnboardState) {
   EXPECT_EQ(kb_->ActiveOnboardProfile(), 1);
 }
 
+TEST_F(KeyboardOnEmulator, AFailingFrameEndsTheWriteWithItsCode) {
+  AttachCable();
+  Connect();
+  const std::vector<KeyColour> colours(170, KeyColour{1, 2, 3, 255});
+  using Write = std::function<int()>;
+  const Write settings = [&] { return kb_->WriteSettings(0, 0); };
+  const Write page = [&] { return kb_->WriteKeyColours(2, colours); };
+  const Write keys = [&] { return kb_->WriteProfileKeys(0); };
+  struct Case {
+    const char* what;
+    Write write;
+    int failing;  // the frame of the sequence that fails
+    emu::FaultKind fault;
+    int result;
+    std::vector<int> sent;  // the failing frame last
+  } cases[] = {
+      {"settings: 0x01", settings, 1, emu::FaultKind::kStatusFF, kResultStatusFF, {0x01}},
+      {"settings: 0x06", settings, 2, emu::FaultKind::kStatusFE, kResultStatusFE, {0x01, 0x06}},
+      {"settings: 0x02", settings, 3, emu::FaultKind::kStatusFF, kResultStatusFF, {0x01, 0x06, 0x02}},
+      {"colour page: third chunk",
+       page,
+       4,
+       emu::FaultKind::kStatusFF,
+       kResultStatusFF,
+       {0x01, 0x0B, 0x0B, 0x0B}},
+      {"key table: the information block", keys, 1, emu::FaultKind::kStatusFE, kResultStatusFE, {0x03}},
+      {"key table: second chunk",
+       keys,
+       4,
+       emu::FaultKind::kStatusFF,
+       kResultStatusFF,
+       {0x03, 0x01, 0x09, 0x09}},
+  };
+  for (const Case& c : cases) {
+    const int endsBefore = Memory().endCount;
+    emulator_.InjectFault(Product::kKeyboard, {c.fault, c.failing});
+    log_->Mark();
+    EXPECT_EQ(c.write(), c.result) << c.what;
+    emulator_.ClearFaults(Product::kKeyboard);
+    EXPECT_EQ(log_->Commands("keyboard"), c.sent) << c.what;
+    // No 0x02 after a failure (the 0x02 that failed itself was taken by the keyboard).
+    EXPECT_EQ(Memory().endCount, endsBefore + (c.sent.back() == 0x02 ? 1 : 0)) << c.what;
+  }
+}
+
+struct Ev {
+  bool down;
+  int type, button, delay;
+};
+std::string EventsJson(const std::vector<Ev>& events) {
+  std::string out = "{\"Events\":[";
+  for (size_t i = 0; i < events.size(); ++i)
+    out += std::string(i ? "," : "") + "{\"Action\":\"" + (events[i].down ? "down" : "up") +
+           "\",\"Button\":" + std::to_string(events[i].button) +
+           ",\"Type\":" + std::to_string(events[i].type) + ",\"Delay\":\"" + std::to_string(events[i].delay) +
+           "\"}";
+  return out + "]}";
+}
+
+TEST_F(KeyboardOnEmulator, MacroKeysGoOutAsTheirNumbersInTheImage) {
+  // Three macros in the store; the keys use the third and the first.
+  const std::vector<std::vector<Ev>> macros = {
+      {{true, 10, 0x04, 30}, {false, 10, 0x04, 5}},
+      {{true, 10, 0x05, 1}},
+      {{true, 10, 0x06, 2}, {false, 10, 0x06, 3}, {true, 10, 0x07, 4}}};
+  std::string list = "{\"MacroInfo\":[";
+  for (size_t i = 0; i < macros.size(); ++i) {
+    list += std::string(i ? "," : "") + "{\"MacroName\":\"m" + std::to_string(i) + "\",\"Guid\":\"g" +
+            std::to_string(i) + "\"}";
+    std::ofstream(folder_ / ("g" + std::to_string(i) + ".mac"), std::ios::binary) << EventsJson(macros[i]);
+  }
+  std::ofstream(folder_ / "macro.config", std::ios::binary) << list + "]}";
+  AttachCable();
+  Connect();
+  std::vector<KeyListEntry> keys = kb_->Binding().GetKeyList();
+  ASSERT_EQ(keys.size(), 170u);
+  auto macro = [](int index) { return KeyItem{0, 0x70, static_cast<uint8_t>(index), 1, 0}; };
+  keys[103].current = macro(1);  // the keypad comma has no slot: its macro is not used
+  keys[64].current = macro(2);   // A
+  keys[0].current = macro(0);    // Esc
+  keys[108].current = macro(2);  // Space, the same macro again
+  keys[75].current = macro(7);   // Enter: a macro the store does not have
+  // Empty rows share the first empty slot: the first of them decides it,
+  // later ones (their macros too) never overwrite it.
+  keys[18].current = KeyItem{0, 0x20, 0, 0x2B, 0};
+  keys[150].current = macro(1);
+  kb_->SetKeyList(keys);
+  EXPECT_EQ(kb_->CollectUsedMacros(), (UsedMacroList{0, 2})) << "walked in logical key order";
+  log_->Mark();
+  ASSERT_EQ(kb_->UploadMacros(kb_->CollectUsedMacros()), 0);
+  EXPECT_EQ(log_->Commands("keyboard"), (std::vector<int>{0x03, 0x01, 0x15, 0x02}));
+  // The image: header, two offsets, macro 0 then macro 2.
+  const emu::MemoryImage image = Memory();
+  const int size = 16 + 2 * 2 + (4 + 4 * 2) + (4 + 4 * 3);
+  EXPECT_EQ(image.macro[0], 0xAA);
+  EXPECT_EQ(image.macro[1], 0x55);
+  EXPECT_EQ(image.macro[2] | image.macro[3] << 8, size);
+  EXPECT_EQ(image.macro[4], 2);
+  EXPECT_EQ(image.macro[16] | image.macro[17] << 8, 20) << "macro 0 right after the offsets";
+  EXPECT_EQ(image.macro[18] | image.macro[19] << 8, 32) << "macro 2 after macro 0's two events";
+  EXPECT_EQ(image.macro[20], 2) << "macro 0's event count";
+  EXPECT_EQ(image.macro[32], 3) << "macro 2's event count";
+
+  const emu::MemoryImage before = Memory();
+  ASSERT_EQ(kb_->WriteProfileKeys(0), kResultOk);
+  const emu::MemoryImage after = Memory();
+  struct Slot {
+    const char* what;
+    int slot;
+    std::array<uint8_t, 3> bytes;
+  } slots[] = {
+      {"Esc: first used macro", 0, {0x70, 0, 1}},
+      {"A: second used macro", 61, {0x70, 1, 1}},
+      {"Space: the same", 99, {0x70, 1, 1}},
+      {"Enter: its default, the macro is gone", 73, {0x20, 0, 0x28}},
+      {"the first empty slot takes the empty row's key", 16, {0x20, 0, 0x2B}},
+      {"a later empty slot stays", 77, {0x20, 0, 0}},
+      {"an unknown key's slot stays", 126, {0xA0, 0x31, 0}},
+  };
+  for (const Slot& c : slots)
+    EXPECT_EQ((std::array<uint8_t, 3>{after.keyTable[c.slot * 3], after.keyTable[c.slot * 3 + 1],
+                                      after.keyTable[c.slot * 3 + 2]}),
+              c.bytes)
+        << c.what;
+  EXPECT_TRUE(std::equal(after.keyTable.begin() + kSlots * 3, after.keyTable.end(),
+                         before.keyTable.begin() + kSlots * 3))
+      << "nothing past the table";
+
+  // The store lost its third macro: the keys that used it are repaired.
+  std::ofstream(folder_ / "macro.config", std::ios::binary)
+      << "{\"MacroInfo\":[{\"MacroName\":\"m0\",\"Guid\":\"g0\"},{\"MacroName\":\"m1\",\"Guid\":\"g1\"}]}";
+  EXPECT_TRUE(kb_->RepairMacroKeys());
+  EXPECT_EQ(kb_->Binding().GetKeyList()[64].current, kb_->Binding().GetKeyList()[64].defaults);
+  EXPECT_EQ(kb_->Binding().GetKeyList()[0].current, macro(0));
+  EXPECT_EQ(kb_->CollectUsedMacros(), (UsedMacroList{0}));
+}
+
 // Per-key colours of the named keys (others dark), and the page they give:
 // computed here from the LEDs above.
 std::vector<KeyColour> NamedColours() {

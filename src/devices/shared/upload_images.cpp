@@ -61,11 +61,22 @@ std::filesystem::path ShootFilePath(const std::filesystem::path& folder, int tab
   return folder / ("ShootData_" + std::to_string(table) + ".Shoot");
 }
 
+namespace {
+
+// Whether an earlier logical key has the slot of `key` (several keys of one
+// factory code share its first slot; the first of them owns it).
+bool SlotTakenBefore(std::span<const uint8_t> slots, size_t key) {
+  return std::find(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(key), slots[key]) !=
+         slots.begin() + static_cast<std::ptrdiff_t>(key);
+}
+
+}  // namespace
+
 UsedMacroList UsedMacros(const std::vector<KeyListEntry>& keys, std::span<const uint8_t> slots,
                          int macroCount, uint8_t none) {
   UsedMacroList used;
   for (size_t key = 0; key < slots.size() && key < keys.size(); ++key) {
-    if (slots[key] == none) continue;
+    if (slots[key] == none || SlotTakenBefore(slots, key)) continue;
     const KeyItem& item = keys[key].current;
     if (!IsMacroItem(item) || item.data1 >= macroCount) continue;
     if (std::find(used.begin(), used.end(), item.data1) == used.end()) used.push_back(item.data1);
@@ -78,7 +89,7 @@ std::vector<uint8_t> KeyTableForWrite(std::vector<uint8_t> table, const std::vec
   std::vector<int> used;
   for (size_t key = 0; key < slots.size() && key < keys.size(); ++key) {
     const size_t slot = slots[key];
-    if (slot == none || slot * 3 + 2 >= table.size()) continue;
+    if (slot == none || slot * 3 + 2 >= table.size() || SlotTakenBefore(slots, key)) continue;
     KeyItem item = keys[key].current;
     if (IsMacroItem(item)) {
       if (item.data1 < macroCount) {

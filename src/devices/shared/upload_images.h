@@ -40,14 +40,18 @@ std::filesystem::path ShootFilePath(const std::filesystem::path& folder, int tab
 using UsedMacroList = std::vector<int>;
 
 // The macros (below `macroCount`) that the keys with a slot refer to, walking
-// the logical keys in order (one slot-map entry each; `none`: no slot).
+// the logical keys in order (one slot-map entry each; `none`: no slot). A
+// slot that several logical keys share (one factory code, such as the
+// keyboard's empty rows) belongs to the first of them: only its item is
+// written there, and only its macro counts.
 UsedMacroList UsedMacros(const std::vector<KeyListEntry>& keys, std::span<const uint8_t> slots,
                          int macroCount, uint8_t none = kNoSlot);
 
 // The key table a key write sends: `table` (as read from the device) with each
-// logical key that has a slot and a key-list entry put at its slot. A macro
-// assignment carries its position among the used macros; one whose macro the
-// store does not have goes as the key's default item.
+// logical key that has a slot (its own, see above) and a key-list entry put
+// at its slot. A macro assignment carries its position among the used
+// macros; one whose macro the store does not have goes as the key's default
+// item.
 std::vector<uint8_t> KeyTableForWrite(std::vector<uint8_t> table, const std::vector<KeyListEntry>& keys,
                                       std::span<const uint8_t> slots, int macroCount, uint8_t none = kNoSlot);
 
