@@ -267,6 +267,37 @@ TEST_F(KeyboardOnEmulator, AReadFailingMidwayLeavesNoTableToWrite) {
             (std::vector<int>{0x03, 0x01, 0x09, 0x09, 0x09, 0x09, 0x09, 0x09, 0x09, 0x02}));
 }
 
+TEST_F(KeyboardOnEmulator, SlotCountsUpTo170AreRead) {
+  AttachCable();
+  struct Case {
+    const char* what;
+    int slots;
+    int result;
+    std::vector<FrameShape> frames;
+  } cases[] = {
+      {"170 slots: 510 bytes, the most a transfer carries", 170, kResultOk,
+       Join({{{0x01, 0, 0}, {0x03, 0, 34}}, Chunks(0x07, 510, 56), Chunks(0x1B, 170, 56), {{0x02, 0, 0}}})},
+      {"171 slots: refused after the information block",
+       171,
+       kResultBadRequest,
+       {{0x01, 0, 0}, {0x03, 0, 34}}},
+      {"no slots", 0, kResultOk, {{0x01, 0, 0}, {0x03, 0, 34}, {0x02, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    emulator_.EditMemory(Model::kKeyboard,
+                         [&](emu::MemoryImage& m) { m.info[5] = static_cast<uint8_t>(c.slots); });
+    log_->Mark();
+    EXPECT_EQ(kb_->ReadDevice(), c.result) << c.what;
+    EXPECT_EQ(test::Shapes(log_->Frames("keyboard")), c.frames) << c.what;
+    EXPECT_EQ(kb_->HasKeyTables(), c.result == kResultOk) << c.what;
+  }
+  // No slots: no key has a slot or an LED.
+  for (int key = 0; key < 170; ++key) {
+    EXPECT_EQ(kb_->SlotMap()[key], kNone) << "key " << key;
+    EXPECT_EQ(kb_->LedMap()[key], kNone) << "key " << key;
+  }
+}
+
 TEST_F(KeyboardOnEmulator, SettingsRecordByCableAndThroughTheReceiver) {
   struct Case {
     const char* what;
