@@ -134,8 +134,9 @@ class DeviceCore {
   // One entry per LED; guarded by lightListLock.
   std::vector<LightRecord> GetLightList() const;
   void SetLightList(std::vector<LightRecord> list);
-  // Grows with every change of the light list: a preview thread copies the
-  // list only when this moved.
+  // Grows with every change of the light list and of the LED count: a
+  // preview thread copies the list (and writes every LED again) only when
+  // this moved.
   uint64_t LightListGeneration() const { return lightListGeneration_.load(); }
 
   // ---- folders

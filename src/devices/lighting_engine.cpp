@@ -190,6 +190,14 @@ void LightingEngine::SetLedValues(const uint32_t* values, int count) {
   if (changed && changeHook_) changeHook_();
 }
 
+void LightingEngine::SetChangedLedValues(const uint32_t* values, const uint32_t* before, int count) {
+  const int leds = std::min(count, GetLedCount());
+  bool changed = false;
+  for (int i = 0; i < leds; ++i)
+    if (values[i] != before[i]) changed |= leds_[i].exchange(values[i], std::memory_order_relaxed) != values[i];
+  if (changed && changeHook_) changeHook_();
+}
+
 uint32_t LightingEngine::GetLedValue(int index) const {
   if (index < 0 || index >= GetLedCount()) return 0;
   return leds_[index].load(std::memory_order_relaxed);

@@ -159,6 +159,10 @@ class LightingEngine {
   // the LED count are ignored); the change hook runs once when any changed.
   // For a thread that renders a whole frame at once.
   void SetLedValues(const uint32_t* values, int count);
+  // As SetLedValues, but only the values that differ from before[i] (the
+  // caller's own last frame) are stored: a value another writer put on an
+  // LED stays until the caller's frame changes there.
+  void SetChangedLedValues(const uint32_t* values, const uint32_t* before, int count);
 
   // Effect frames: each fills every LED value.
   void FrameBreathCycle();

@@ -528,6 +528,28 @@ TEST_F(PreviewFrames, AudioStylesFromTheSpectrum) {
   }
 }
 
+TEST_F(PreviewFrames, AWordAnotherWriterSetStaysUntilTheEffectChangesIt) {
+  KeyboardPreview preview(core, Opts());
+  preview.SetSetting(Setting(17, 4));
+  preview.StartEffect(17);
+  preview.RenderFrame();
+  const uint32_t other = PackLed(1, 2, 3, 4);
+  core.SetLedValue(5, other);
+  preview.RenderFrame();
+  EXPECT_EQ(Led(5), other) << "a still frame leaves it";
+  EXPECT_EQ(Led(6), Wheel(174, 255));
+  // The effect changes every key: the preview's colour comes back.
+  auto s = Setting(17, 4);
+  s.secondSelector = 3;
+  preview.SetSetting(s);
+  preview.RenderFrame();
+  EXPECT_EQ(Led(5), Wheel(95, 255));
+  // After the LED count changed (every value cleared), the whole frame is written again.
+  core.SetLedCount(170);
+  preview.RenderFrame();
+  for (int k = 0; k < 170; ++k) ASSERT_EQ(Led(k), Wheel(95, 255)) << "key " << k;
+}
+
 TEST_F(PreviewFrames, LightListDrawnOverTheEffect) {
   std::vector<LightRecord> list(170);
   auto record = [](uint8_t mode, uint8_t brightness, uint8_t r, uint8_t g, uint8_t b) {

@@ -345,7 +345,9 @@ void KeyboardPreview::Publish(uint32_t elapsedTicks) {
   // The light list is copied only when it changed (the generation is read
   // before the copy, so a change during the copy is taken on the next pass).
   const uint64_t generation = core_.LightListGeneration();
+  bool writeAll = republish_.exchange(false);
   if (generation != lightListGeneration_) {
+    writeAll = true;  // also moves when the LED count was set (which clears every value)
     lightListGeneration_ = generation;
     lightList_ = core_.GetLightList();
     painter_.Reset();
@@ -354,7 +356,16 @@ void KeyboardPreview::Publish(uint32_t elapsedTicks) {
     });
   }
   if (!lightList_.empty()) painter_.Paint(lightList_, elapsedTicks, frame_.data(), kKeyCount);
-  core_.Engine().SetLedValues(frame_.data(), kKeyCount);
+  // Only the words this frame changed since the last one published: a value
+  // another writer (the synchronised lighting) put on a key stays until the
+  // effect changes that key. Everything is written after a start and after
+  // the LED count or the light list changed.
+  if (writeAll) {
+    core_.Engine().SetLedValues(frame_.data(), kKeyCount);
+  } else {
+    core_.Engine().SetChangedLedValues(frame_.data(), published_.data(), kKeyCount);
+  }
+  published_ = frame_;
 }
 
 void KeyboardPreview::Render() {

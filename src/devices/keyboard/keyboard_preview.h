@@ -3,7 +3,9 @@
 // current effect (31 of them) key by key into the device's light values,
 // indexed by logical key 0..169, on its own thread (a PreviewWorker), and
 // after every pass draws the per-LED light list over them. It only writes
-// LED words (atomic, through the device's lighting engine); the page shows
+// LED words (atomic, through the device's lighting engine), and only those
+// its frame changed since the last pass (a word another writer set stays
+// until the effect changes that key); the page shows
 // them. Plain C++.
 //
 // Effects by index (the on-board state's effect):
@@ -213,7 +215,9 @@ class KeyboardPreview {
   std::array<int32_t, kAudioBandCount> levels_{};
   std::array<int32_t, kAudioParameterCount> params_{};
   std::array<uint32_t, keyboard::kKeyCount> frame_{};
-  uint64_t lightListGeneration_ = UINT64_MAX;  // of the copy below
+  std::array<uint32_t, keyboard::kKeyCount> published_{};  // the last frame written
+  std::atomic<bool> republish_{true};                      // write every word on the next pass
+  uint64_t lightListGeneration_ = UINT64_MAX;              // of the copy below
   std::vector<LightRecord> lightList_;
   bool lightListAnimates_ = false;
   std::atomic<uint64_t> frames_{0};
