@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "app/emulated_window.h"
 #include "controls/device_picture.h"
@@ -48,18 +50,54 @@ class KeyboardSettingsTest : public test::EmulatedWindowTest {
     driver_ = std::make_unique<UiDriver>(window.get(), keyboard_);
   }
 
-  // Plugs the keyboard and waits until the page shows its profile.
+  static const char* LogName(Product product) {
+    return product == Product::kKeyboardReceiver ? "keyboard-receiver" : "keyboard";
+  }
+  // Plugs the keyboard and waits until the connect-time read is done (its
+  // attribute-table read 0x1B and the closing 0x02 reached the keyboard) and
+  // the page shows the profile; then opens the page's settings tab.
   void PlugAndWaitForThePage(Product product) {
+    log_->Mark();
     ASSERT_TRUE(emulator.Plug(product));
     ASSERT_TRUE(WaitFor([&] {
-      return window->GetStrip()->SelectedDevice() == keyboard_ &&
+      const std::vector<int> commands = log_->Commands(LogName(product));
+      const auto read = std::find(commands.begin(), commands.end(), 0x1B);
+      return window->GetStrip()->SelectedDevice() == keyboard_ && read != commands.end() &&
+             std::find(read, commands.end(), 0x02) != commands.end() &&
              std::filesystem::exists(folder_ / "keys.Json") &&
              !driver_->Find("repeat_delay_time_label1")->GetText().isEmpty();
     }));
     // The user opens the page's settings tab.
     ASSERT_TRUE(driver_->Click("system_Op_tab"));
   }
+  // The frames of settings writes: without the strip's link watch (0xAA,
+  // through the receiver) and power polls (0x1A).
+  std::vector<LoggedFrame> SettingsFrames(Product product) {
+    std::vector<LoggedFrame> frames = log_->Frames(LogName(product));
+    std::erase_if(frames, [](const LoggedFrame& f) { return f.command == 0xAA || f.command == 0x1A; });
+    return frames;
+  }
+  // Waits until the keyboard's own notifications are heard: the companion
+  // listener is up and the emulator has taken its connection (command and
+  // companion: two).
+  void WaitUntilListening(Product product) {
+    ASSERT_TRUE(WaitFor([&] {
+      return keyboard_->Keyboard().IsListening(product == Product::kKeyboardReceiver) &&
+             emulator.Stats(product).connections >= 2;
+    }));
+  }
   COptionUI* Option(const QString& name) { return driver_->FindAs<COptionUI>(name); }
+  // The keyboard's on-board profile 0 record as it holds it.
+  std::vector<uint8_t> Record() {
+    const emu::MemoryImage m = emulator.Memory(Model::kKeyboard);
+    return std::vector<uint8_t>(m.settings.begin(), m.settings.begin() + 26);
+  }
+  // The factory document with `edit` applied, as the selected profile.
+  void StoreProfile(const std::function<void(Json::Value& slot)>& edit) {
+    Json::Value document = JsonFileStore().ReadJsonFile(FactoryProfilePath("keyboard"));
+    edit(document["Device"][0]);
+    ASSERT_EQ(JsonFileStore().WriteJsonFile(folder_ / "keys.Json", document), 0);
+  }
   CSliderUI* Slider(const char* name) { return driver_->FindAs<CSliderUI>(name); }
   Json::Value Saved() {
     const Json::Value document = JsonFileStore().ReadJsonFile(folder_ / "keys.Json");
@@ -70,9 +108,7 @@ class KeyboardSettingsTest : public test::EmulatedWindowTest {
     return static_cast<int>(json::AsInt(json::Member(json::Member(slot, "SystemStages"), key)));
   }
   void StoreSystem(const char* key, int value) {
-    Json::Value document = JsonFileStore().ReadJsonFile(FactoryProfilePath("keyboard"));
-    document["Device"][0]["SystemStages"][key] = value;
-    ASSERT_EQ(JsonFileStore().WriteJsonFile(folder_ / "keys.Json", document), 0);
+    StoreProfile([&](Json::Value& slot) { slot["SystemStages"][key] = value; });
   }
   static QString Text(const char* id) { return CResourceManager::GetInstance().GetText(id); }
 
@@ -93,6 +129,106 @@ TEST_F(KeyboardSettingsTest, ThePageShowsTheProfile) {
     EXPECT_FALSE(Option(flag)->IsSelected()) << flag;
   EXPECT_EQ(driver_->FindAs<CEditUI>("repeat_input_richedit")->GetText(), Text("Repeat_input_text"));
   EXPECT_FALSE(Text("Repeat_input_text").isEmpty());
+}
+
+// The record the factory profile gives, byte by byte (each byte's source in
+// the profile): a change of one flag sends it whole with that flag set.
+std::vector<uint8_t> FactoryRecordWith(size_t byte, uint8_t value) {
+  std::vector<uint8_t> record(26, 0);
+  record[1] = 2;      // "SelectItem" 2: the wave, code 2 of the keyboard's effect list
+  record[2] = 4;      // "Light"
+  record[3] = 4 - 2;  // 4 - "Speed"
+  record[6] = 0;      // "Red"
+  record[7] = 160;    // "Green"
+  record[8] = 255;    // "Blue"
+  record[byte] = value;
+  return record;
+}
+
+TEST_F(KeyboardSettingsTest, AFlagChangeWritesTheWholeRecordByCableAndThroughTheReceiver) {
+  struct Case {
+    const char* name;
+    Product product;
+    const char* control;
+    const char* key;
+    size_t byte;
+    std::vector<test::FrameShape> frames;
+  };
+  // By cable in one 56-byte chunk, through the receiver in 24-byte chunks.
+  const std::vector<Case> cases = {
+      {"cable: Windows-key lock",
+       Product::kKeyboard,
+       "winlockflag_option",
+       "WinFlag",
+       21,
+       {{0x01, 0, 0}, {0x06, 0, 26}, {0x02, 0, 0}}},
+      {"cable: W-key flag",
+       Product::kKeyboard,
+       "wflag_option",
+       "WFlag",
+       19,
+       {{0x01, 0, 0}, {0x06, 0, 26}, {0x02, 0, 0}}},
+      {"receiver: six-key mode",
+       Product::kKeyboardReceiver,
+       "6flag_option",
+       "Key6Flag",
+       20,
+       {{0x01, 0, 0}, {0x06, 0, 24}, {0x06, 24, 2}, {0x02, 0, 0}}},
+      {"receiver: Windows-key lock",
+       Product::kKeyboardReceiver,
+       "winlockflag_option",
+       "WinFlag",
+       21,
+       {{0x01, 0, 0}, {0x06, 0, 24}, {0x06, 24, 2}, {0x02, 0, 0}}},
+  };
+  std::optional<Product> plugged;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (plugged != c.product) {
+      if (plugged) {
+        ASSERT_TRUE(emulator.Unplug(*plugged));
+        ASSERT_TRUE(WaitFor([&] { return window->GetStrip()->SelectedDevice() == nullptr; }));
+      }
+      PlugAndWaitForThePage(c.product);
+      ASSERT_FALSE(HasFatalFailure());
+      plugged = c.product;
+    }
+    log_->Mark();
+    ASSERT_TRUE(driver_->Click(c.control));
+    const std::vector<LoggedFrame> frames = SettingsFrames(c.product);
+    ASSERT_EQ(test::Shapes(frames), c.frames);
+    std::vector<uint8_t> sent;
+    for (const LoggedFrame& f : frames)
+      if (f.command == 0x06) sent.insert(sent.end(), f.payload.begin(), f.payload.end());
+    EXPECT_EQ(sent, FactoryRecordWith(c.byte, 1));
+    EXPECT_EQ(Record(), sent) << "the keyboard holds the record sent";
+    EXPECT_EQ(SavedSystem(c.key), 1);
+    EXPECT_TRUE(Option(c.control)->IsSelected());
+    // Off again: the flag's byte goes back to 0.
+    ASSERT_TRUE(driver_->Click(c.control));
+    EXPECT_EQ(Record(), FactoryRecordWith(c.byte, 0));
+    EXPECT_EQ(SavedSystem(c.key), 0);
+    EXPECT_FALSE(Option(c.control)->IsSelected());
+  }
+  EXPECT_TRUE(emulator.Violations().empty());
+}
+
+// Key repeat and repeat delay stay in the profile. The fence: a report-rate
+// change afterwards, whose record is all the keyboard receives.
+TEST_F(KeyboardSettingsTest, RepeatRateAndDelaySaveAndSendNothing) {
+  PlugAndWaitForThePage(Product::kKeyboard);
+  log_->Mark();
+  ASSERT_TRUE(driver_->SetSliderValue("repeat_rate_slider", 7));
+  ASSERT_TRUE(driver_->Click("repeat_delay_check_3"));
+  ASSERT_TRUE(driver_->Click("polling_rate_option_2"));
+  EXPECT_EQ(test::Shapes(SettingsFrames(Product::kKeyboard)),
+            (std::vector<test::FrameShape>{{0x01, 0, 0}, {0x06, 0, 26}, {0x02, 0, 0}}));
+  EXPECT_EQ(Record(), FactoryRecordWith(22, 2));
+  EXPECT_EQ(SavedSystem("Repeat"), 7);
+  EXPECT_EQ(SavedSystem("RepeatDelay"), 3);
+  EXPECT_EQ(SavedSystem("PollingRate"), 2);
+  EXPECT_TRUE(Option("polling_rate_option_2")->IsSelected());
+  EXPECT_FALSE(Option("polling_rate_option_0")->IsSelected());
 }
 
 // Each repeat-delay option spells its delay out in the label: the language's
@@ -116,11 +252,17 @@ TEST_F(KeyboardSettingsTest, RepeatDelayOptionsSaveAndSpellTheDelayOut) {
   }
 }
 
-TEST_F(KeyboardSettingsTest, AReportRateCodeOfFourShowsOptionZero) {
+// A report-rate code the options do not have is shown as option 0 and sent
+// unchanged with the next record.
+TEST_F(KeyboardSettingsTest, AReportRateCodeOfFourShowsOptionZeroAndIsSentAsFour) {
   StoreSystem("PollingRate", 4);
   PlugAndWaitForThePage(Product::kKeyboard);
   EXPECT_TRUE(Option("polling_rate_option_0")->IsSelected());
   EXPECT_EQ(keyboard_->GetSystemSettings().pollingRate, 4) << "the code itself is kept";
+  ASSERT_TRUE(driver_->Click("6flag_option"));
+  std::vector<uint8_t> expected = FactoryRecordWith(22, 4);
+  expected[20] = 1;
+  EXPECT_EQ(Record(), expected);
   EXPECT_EQ(SavedSystem("PollingRate"), 4);
 }
 
@@ -129,10 +271,12 @@ TEST_F(KeyboardSettingsTest, WithoutASelectedKeyboardNothingHappens) {
   ASSERT_TRUE(emulator.Unplug(Product::kKeyboard));
   ASSERT_TRUE(WaitFor([&] { return window->GetStrip()->SelectedDevice() == nullptr; }));
   const int before = SavedSystem("Repeat");
+  log_->Mark();
   ASSERT_TRUE(driver_->SetSliderValue("repeat_rate_slider", before + 5));
   ASSERT_TRUE(driver_->Click("winlockflag_option"));
   EXPECT_EQ(SavedSystem("Repeat"), before);
   EXPECT_EQ(SavedSystem("WinFlag"), 0);
+  EXPECT_TRUE(SettingsFrames(Product::kKeyboard).empty());
   for (const char* name : {"repeat_rate_slider", "polling_rate_option_2", "6flag_option"}) {
     TNotifyUI msg{QString(name).startsWith("repeat") ? notify::kValueChanged : notify::kSelectChanged,
                   driver_->Find(name)};
@@ -193,6 +337,33 @@ TEST_F(KeyboardSettingsTest, ThePreviewShowsOnTheKeysOnlyWhileThePictureIsSeen) 
   window->show();
   EXPECT_TRUE(WaitFor([&] { return q->GetLightColour() == 0x00FF00u && q->GetLightIntensity() == 195; }))
       << "the picture did not catch up: " << std::hex << q->GetLightColour();
+}
+
+// The keyboard's own effect key: the keyboard says its settings changed, the
+// page reads its record back and the picture previews the new effect.
+TEST_F(KeyboardSettingsTest, AnEffectSwitchOnTheKeyboardShowsOnThePicture) {
+  StoreProfile([](Json::Value& slot) {
+    slot["LightInfo"]["SelectItem"] = 17;  // one fixed colour on every key
+    slot["LightList"] = Json::Value(Json::arrayValue);
+  });
+  PlugAndWaitForThePage(Product::kKeyboard);
+  WaitUntilListening(Product::kKeyboard);
+  window->show();
+  auto* key = driver_->FindAs<CDeviceKeyButtonUI>("light_51");
+  ASSERT_NE(key, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return key->GetLightIntensity() > 0; })) << "effect 17 lights every key";
+
+  log_->Mark();
+  ASSERT_TRUE(emulator.SwitchKeyboardEffect(28));  // off
+  ASSERT_TRUE(WaitFor([&] { return keyboard_->Keyboard().CurrentEffect() == 28; }));
+  std::vector<std::pair<int, int>> reads;
+  for (const LoggedFrame& f : SettingsFrames(Product::kKeyboard))
+    if (f.command == 0x05) reads.emplace_back(f.offset, f.length);
+  EXPECT_EQ(reads, (std::vector<std::pair<int, int>>{{0, 1}, {0, 26}}))
+      << "the active profile, then its record";
+  EXPECT_TRUE(WaitFor([&] { return key->GetLightIntensity() == 0; }))
+      << "the picture still shows the old effect";
+  EXPECT_EQ(json::AsInt(json::Member(json::Member(Saved(), "LightInfo"), "SelectItem")), 28);
 }
 
 TEST_F(KeyboardSettingsTest, Screenshot) {

@@ -64,9 +64,12 @@ class DeviceOnEmulator : public testing::Test {
   DeviceCoreOptions options_;
 };
 
+// The device skeleton's stream on the keyboard's row: LED i at bytes 3i.. of
+// the frame (the keyboard's own page packs through its LED map and streams
+// only in its PC-driven effects: keyboard_emulator_test).
 TEST_F(DeviceOnEmulator, KeyboardByCableStreamsThePackedFrame) {
   ASSERT_TRUE(emulator_.Plug(Product::kKeyboard));
-  auto keyboard = Make<CMorvanixKeyboardDevice>(kKeyboardRow);
+  auto keyboard = Make<CMorvanixUSBDevice>(kKeyboardRow);
   const std::string path = PathOf(0x5089, "&col04#");
   keyboard->BindInterface(Row(0, path));
   ASSERT_TRUE(keyboard->Core().AttachCommand(path, false, true));
@@ -99,7 +102,7 @@ TEST_F(DeviceOnEmulator, KeyboardByCableStreamsThePackedFrame) {
 
 TEST_F(DeviceOnEmulator, FramesKeepComingWhileAnotherThreadSetsTheLeds) {
   ASSERT_TRUE(emulator_.Plug(Product::kKeyboard));
-  auto keyboard = Make<CMorvanixKeyboardDevice>(kKeyboardRow);
+  auto keyboard = Make<CMorvanixUSBDevice>(kKeyboardRow);
   ASSERT_TRUE(keyboard->Core().AttachCommand(PathOf(0x5089, "&col04#"), false, true));
   // The synchronised-lighting thread writes LED values while the UI thread
   // pushes frames and the sender streams them.

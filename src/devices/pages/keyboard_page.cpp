@@ -1,8 +1,11 @@
 #include "devices/pages/keyboard_page.h"
 
 #include <QHideEvent>
+#include <QMetaObject>
 #include <QShowEvent>
+#include <cerrno>
 
+#include "controls/device_picture.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
@@ -10,17 +13,19 @@
 namespace korvath {
 namespace {
 
-constexpr const char* kListenerExit = "KB 设备同步线程设定退出";
-
-QString Numbered(const char* prefix, int n) {
-  return QString::fromLatin1(prefix) + QString::number(n);
-}
+// The strip entry's timer whose expiry reads the on-board state back.
+constexpr unsigned kTimerReadBack = 1002;
+constexpr unsigned kReadBackDelayMs = 50;
 
 // The effects whose frames the PC computes and streams to the keyboard.
 constexpr int kAudioEffect = 29;
 constexpr int kStreamedColoursEffect = 30;
 // The effect whose keys show the custom colour group's per-key colours.
 constexpr int kKeyColoursEffect = 20;
+
+QString Numbered(const char* prefix, int n) {
+  return QString::fromLatin1(prefix) + QString::number(n);
+}
 
 // Option k of a four-option row; anything else is option 0.
 int OptionOf(int k) {
@@ -32,16 +37,13 @@ int OptionOf(int k) {
 CMorvanixKeyboardDevice::CMorvanixKeyboardDevice() : CMorvanixKeyboardDevice(DeviceCoreOptions{}) {}
 
 CMorvanixKeyboardDevice::CMorvanixKeyboardDevice(const DeviceCoreOptions& options)
-    : CMorvanixUSBDevice(options), session_(Core(), kListenerExit) {}
+    : CMorvanixUSBDevice(options) {
+  keyboard_.SetEffectChangedHook([this](int effect) { OnEffectChanged(effect); });
+}
 
 CMorvanixKeyboardDevice::~CMorvanixKeyboardDevice() {
   preview_.Stop();
-}
-
-void CMorvanixKeyboardDevice::StopWorkers() {
-  preview_.Stop();
-  CMorvanixUSBDevice::StopWorkers();
-  session_.StopListeners();
+  keyboard_.StopListeners();
 }
 
 // ---- controls
@@ -117,17 +119,57 @@ void CMorvanixKeyboardDevice::ResetRepeatInput() {
   }
 }
 
-void CMorvanixKeyboardDevice::SetSystemSettings(const KeyboardSystemSettings& settings) {
-  settings_ = settings;
-  profile_.SetKeyboardSystemSettings(settings);
+// ---- companion and threads
+
+bool CMorvanixKeyboardDevice::AttachCompanion(const InterfaceEntry& entry, int* error) {
+  const KindTraits* traits = TraitsOfKind(entry.kindCode);
+  const bool receiver = traits && traits->viaReceiver;
+  // The listener runs on its own thread: its codes come to the UI thread
+  // queued on this page, and are dropped if the page is gone by then.
+  const bool opened =
+      keyboard_.AttachCompanion(entry.devicePath, receiver, [this](uint16_t code, bool cable) {
+        QMetaObject::invokeMethod(
+            this, [this, code, cable] { OnCompanionCode(code, cable); }, Qt::QueuedConnection);
+      });
+  if (error) *error = opened ? 0 : errno;
+  return opened;
 }
+
+void CMorvanixKeyboardDevice::DetachCompanion(const InterfaceEntry& entry) {
+  const KindTraits* traits = TraitsOfKind(entry.kindCode);
+  keyboard_.DetachCompanion(traits && traits->viaReceiver);
+}
+
+void CMorvanixKeyboardDevice::StopWorkers() {
+  preview_.Stop();
+  CMorvanixUSBDevice::StopWorkers();
+  keyboard_.StopListeners();
+}
+
+void CMorvanixKeyboardDevice::OnCompanionCode(uint16_t code, bool cable) {
+  const CompanionCode what = keyboard_.ApplyCompanionCode(code, cable);
+  switch (what.kind) {
+    case CompanionKind::kSettingsChanged:
+      if (CControlUI* entry = GetOptionEntry())
+        if (CPaintManagerUI* manager = entry->GetManager())
+          manager->SetTimer(entry, kTimerReadBack, kReadBackDelayMs);
+      break;
+    case CompanionKind::kProfileSwitched:
+    case CompanionKind::kStageSwitched:
+      RefreshPanel();
+      break;
+    case CompanionKind::kButtonPressed:
+    case CompanionKind::kIgnored:
+      break;
+  }
+}
+
+// ---- the preview
 
 void CMorvanixKeyboardDevice::ShowLedValues() {
   const int count = GetLedCount();
   for (int i = 0; i < count; ++i) ShowLedValue(i, Core().GetLedValue(i));
 }
-
-// ---- the preview
 
 void CMorvanixKeyboardDevice::SyncPreview() {
   const LightRecord light = Core().GetLightRecord();
@@ -141,11 +183,11 @@ void CMorvanixKeyboardDevice::SyncPreview() {
   setting.green = light.green;
   setting.blue = light.blue;
   setting.secondSelector = light.zzccMode;
-  setting.audioMode = profile_.ReadAudioLight().audioMode;
+  setting.audioMode = Profile().ReadAudioLight().audioMode;
   preview_.SetSetting(setting);
-  preview_.SetEffectSteps(binding_.EffectSteps());
+  preview_.SetEffectSteps(keyboard_.Binding().EffectSteps());
   if (setting.effect == kKeyColoursEffect)
-    preview_.SetKeyColours(profile_.GetCustomColours(light.customGroup, kKeyboardColourKeys));
+    preview_.SetKeyColours(Profile().GetCustomColours(light.customGroup, kKeyboardColourKeys));
   if (setting.effect != previewEffect_) {
     previewEffect_ = setting.effect;
     preview_.StartEffect(setting.effect);
@@ -153,11 +195,19 @@ void CMorvanixKeyboardDevice::SyncPreview() {
   UpdatePreviewPause();
 }
 
+void CMorvanixKeyboardDevice::OnEffectChanged(int effect) {
+  if (effect == kKeyColoursEffect) {
+    // The group's colours go to the keyboard too. No pause after a failure
+    // here: this is the UI thread, and the next write tries again anyway.
+    const int group = Core().GetLightRecord().customGroup;
+    keyboard_.WriteKeyColours(group, Profile().GetCustomColours(group, kKeyboardColourKeys));
+  }
+  previewEffect_ = -1;  // the preview starts the effect afresh
+  SyncPreview();
+}
+
 void CMorvanixKeyboardDevice::UpdatePreviewPause() {
-  const int effect = Core().GetLightRecord().mode;
-  const bool streams = (effect == kAudioEffect || effect == kStreamedColoursEffect) && Core().IsCableMode() &&
-                       GetPcLighting() != 0;
-  preview_.SetPaused(!pageShown_ && !streams);
+  preview_.SetPaused(!pageShown_ && !keyboard_.StreamsFrames());
 }
 
 void CMorvanixKeyboardDevice::showEvent(QShowEvent* event) {
@@ -184,60 +234,113 @@ void CMorvanixKeyboardDevice::InitDevicePanel() {
 }
 
 int CMorvanixKeyboardDevice::LoadLightState() {
-  binding_.LoadLightState();
+  keyboard_.LoadLightState();
+  SyncPreview();
   return 1;
 }
 
-int CMorvanixKeyboardDevice::IsLinked() {
-  return session_.IsLinked();
+void CMorvanixKeyboardDevice::PushLedFrame() {
+  ShowLedValues();
+  Core().PushLedFrame();
 }
 
 int CMorvanixKeyboardDevice::ReadDevice() {
-  const int result = session_.ReadKeyTables(true);
+  const int result = keyboard_.ReadDevice();
   if (result != kResultOk) return result;
   ReloadProfile();
   RefreshPanel();
-  SyncPreview();
   preview_.SetConnected(true);
   preview_.Start();
   return result;
 }
 
+int CMorvanixKeyboardDevice::ReadOnboardState() {
+  const int result = keyboard_.ReadOnboardState();
+  RefreshPanel();
+  SyncPreview();
+  return result == kResultOk ? 1 : 0;
+}
+
+int CMorvanixKeyboardDevice::IsLinked() {
+  return keyboard_.IsLinked();
+}
+
 int CMorvanixKeyboardDevice::ReloadProfile() {
-  binding_.Reload();
-  settings_ = profile_.GetKeyboardSystemSettings();
+  keyboard_.ReloadProfile();
+  SyncPreview();
   return 1;
 }
 
 int CMorvanixKeyboardDevice::RefreshPanel() {
-  SetPollingRate(settings_.pollingRate);
-  SetWinLock(settings_.winFlag != 0);
-  SetWFlag(settings_.wFlag != 0);
-  SetKey6Flag(settings_.key6Flag != 0);
-  SetRepeatRate(settings_.repeat);
-  SetRepeatDelay(settings_.repeatDelay);
+  const KeyboardSystemSettings settings = keyboard_.GetSystemSettings();
+  SetPollingRate(settings.pollingRate);
+  SetWinLock(settings.winFlag != 0);
+  SetWFlag(settings.wFlag != 0);
+  SetKey6Flag(settings.key6Flag != 0);
+  SetRepeatRate(settings.repeat);
+  SetRepeatDelay(settings.repeatDelay);
   return 1;
 }
 
+int CMorvanixKeyboardDevice::RepairMacroKeys() {
+  return keyboard_.RepairMacroKeys() ? 1 : 0;
+}
+
 int CMorvanixKeyboardDevice::LoadFactoryProfile() {
-  binding_.LoadFactory();
-  settings_ = profile_.GetKeyboardSystemSettings();
+  keyboard_.LoadFactoryProfile();
+  SyncPreview();
   RefreshPanel();
   return 1;
 }
 
+UsedMacroList CMorvanixKeyboardDevice::CollectUsedMacros() {
+  return keyboard_.CollectUsedMacros();
+}
+
+int CMorvanixKeyboardDevice::WriteKeyTable(int page, std::vector<KeyListEntry> keys) {
+  return keyboard_.WriteKeyTable(page, keys);
+}
+
+int CMorvanixKeyboardDevice::WriteProfileKeys(int page) {
+  return keyboard_.WriteProfileKeys(page);
+}
+
+int CMorvanixKeyboardDevice::UploadMacros(UsedMacroList macros) {
+  return keyboard_.UploadMacros(macros);
+}
+
+int CMorvanixKeyboardDevice::WriteSettings(int profile, int byte0, int, int, int) {
+  const int result = keyboard_.WriteSettings(profile, byte0);
+  // The record carries the effect: entering or leaving a PC-driven one
+  // decides whether the preview must run while hidden.
+  UpdatePreviewPause();
+  return result;
+}
+
 int CMorvanixKeyboardDevice::LoadNameLists() {
-  binding_.LoadNameLists();
+  keyboard_.LoadNameLists();
   return 1;
 }
 
+void CMorvanixKeyboardDevice::SetFunctionMode(int mode) {
+  CMorvanixUSBDevice::SetFunctionMode(mode);
+  if (mode != 1 && mode != 2) return;
+  if (CDeviceKeyButtonUI* fn = GetKeyButton(kFnKey)) fn->SetEnabled(mode == 1);
+}
+
 int CMorvanixKeyboardDevice::SetProfilePaths() {
-  binding_.SetProfilePaths();
+  keyboard_.SetProfilePaths();
   return 1;
 }
 
 int CMorvanixKeyboardDevice::SaveProfile() {
-  return binding_.Save() ? 1 : 0;
+  return keyboard_.SaveProfile() ? 1 : 0;
+}
+
+void CMorvanixKeyboardDevice::SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+  CMorvanixUSBDevice::SetLightParams(w0, w1, w2, w3);
+  keyboard_.SetLightRecord(Core().GetLightRecord());
+  SyncPreview();
 }
 
 }  // namespace korvath

@@ -1,8 +1,11 @@
 #pragma once
 // CMorvanixKeyboardDevice: the keyboard's page and device object (by cable,
-// kind 1, or through its receiver, kind 9). The page binds the keyboard's
-// settings controls to the keyboard's profile and offers the accessors the
-// main window's handlers use (panels/keyboard_settings.h):
+// kind 1, or through its receiver, kind 9). The device work lives in
+// KeyboardCore and the lighting preview in KeyboardPreview; the page owns
+// both, carries the companion codes from the listener threads to the UI
+// thread, shows the preview on the keyboard picture, and binds the page's
+// settings controls to the keyboard's profile with the accessors the main
+// window's handlers use (panels/keyboard_settings.h):
 //
 //   report rate     "polling_rate_option_" 0-3; a code outside 0-3 shows
 //                   option 0 (the code itself is kept and sent unchanged)
@@ -15,14 +18,18 @@
 //
 // Each accessor looks its control up by name once and does nothing when the
 // page has no such control.
+//
+// The preview: started after the connect-time read; restarted with the new
+// effect when a read-back finds another effect (effect 20 also takes the
+// custom group's colours, which are written to the keyboard); its setting
+// follows the light record. It sleeps while the page cannot be seen, unless
+// its frames stream to the keyboard (the PC-driven effects 29 and 30).
 #include <array>
 #include <cstdint>
 
-#include "devices/device_session.h"
+#include "devices/keyboard/keyboard_core.h"
 #include "devices/keyboard/keyboard_preview.h"
 #include "devices/pages/device_page.h"
-#include "devices/profile_binding.h"
-#include "profiles/keyboard_profile.h"
 
 namespace korvath {
 
@@ -36,18 +43,30 @@ class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
   static constexpr int kOptionCount = 4;
   // Option k of the repeat delay stands for 250 x (k + 1) ms.
   static constexpr int kRepeatDelayStepMs = 250;
+  // The FN key's logical key: usable in function mode 1, not in mode 2.
+  static constexpr int kFnKey = 110;
 
   CMorvanixKeyboardDevice();
   explicit CMorvanixKeyboardDevice(const DeviceCoreOptions& options);
-  // Stops the preview before the page goes.
+  // Stops the preview and the listeners before the page goes.
   ~CMorvanixKeyboardDevice() override;
 
-  DeviceSession& Session() { return session_; }
-  CKeyboardProfiledata& Profile() { return profile_; }
+  KeyboardCore& Keyboard() { return keyboard_; }
+  const KeyboardCore& Keyboard() const { return keyboard_; }
+  CKeyboardProfiledata& Profile() { return keyboard_.Profile(); }
   KeyboardPreview& Preview() { return preview_; }
 
+  // ---- companion and threads
+  // The cable's (kind 1) or the receiver's (kind 9) companion: opened on its
+  // own collection, with its own listener.
+  bool AttachCompanion(const InterfaceEntry& entry, int* error = nullptr) override;
+  void DetachCompanion(const InterfaceEntry& entry) override;
   // The preview's thread and the companion listeners, each with a bounded wait.
   void StopWorkers() override;
+  // What a listener's code does, on the UI thread: 0x0401 arms the strip
+  // entry's read-back timer (1002, 50 ms); on-board profile switches
+  // refresh the page.
+  void OnCompanionCode(uint16_t code, bool cable);
 
   // The picture previews the keyboard's own lighting: the light buttons show
   // the LED values whether or not the PC drives the keys (only the buttons
@@ -57,15 +76,31 @@ class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
   // ---- virtual operations
   void InitDevicePanel() override;
   int LoadLightState() override;
+  // Shows the LED values and hands the frame to the sender, which streams it
+  // only by cable in the PC-driven effects (the keyboard core's gate).
+  void PushLedFrame() override;
+  int ReadDevice() override;
+  int ReadOnboardState() override;
   // As the mouse: 1 only when connected, in receiver mode and linked.
   int IsLinked() override;
-  int ReadDevice() override;
   int ReloadProfile() override;
   int RefreshPanel() override;
+  int RepairMacroKeys() override;
   int LoadFactoryProfile() override;
+  UsedMacroList CollectUsedMacros() override;
+  int WriteKeyTable(int page, std::vector<KeyListEntry> keys) override;
+  int WriteProfileKeys(int page) override;
+  int UploadMacros(UsedMacroList macros) override;
+  // The keyboard's 26-byte record of on-board profile `profile`; the last
+  // three arguments are the mouse's.
+  int WriteSettings(int profile, int byte0, int byte59, int screenWidth, int screenHeight) override;
   int LoadNameLists() override;
+  // Base, then the FN key's button: enabled in mode 1, disabled in mode 2.
+  void SetFunctionMode(int mode) override;
   int SetProfilePaths() override;
   int SaveProfile() override;
+  // The record becomes the keyboard's light record and the preview's setting.
+  void SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) override;
 
   // ---- accessors of the page's controls
   // Selects "polling_rate_option_" code, the others not; a code outside
@@ -86,8 +121,12 @@ class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
   void ResetRepeatInput();
 
   // ---- the system settings (the setter also writes "SystemStages")
-  KeyboardSystemSettings GetSystemSettings() const { return settings_; }
-  void SetSystemSettings(const KeyboardSystemSettings& settings);
+  KeyboardSystemSettings GetSystemSettings() const { return keyboard_.GetSystemSettings(); }
+  void SetSystemSettings(const KeyboardSystemSettings& settings) { keyboard_.SetSystemSettings(settings); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // Finds a control of the page by name once; null when absent.
@@ -98,19 +137,14 @@ class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
   // audio style, the custom steps and, in effect 20, the custom group's
   // per-key colours to the preview; a new effect restarts it.
   void SyncPreview();
+  // A read-back found another effect: effect 20 writes the custom group's
+  // colours to the keyboard; the preview restarts with the effect.
+  void OnEffectChanged(int effect);
   // The preview renders while the picture can be seen or while its frames
-  // stream to the keyboard (the PC-driven effects), else it sleeps.
+  // stream to the keyboard, else it sleeps.
   void UpdatePreviewPause();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
- private:
-  DeviceSession session_;
-  CKeyboardProfiledata profile_;
-  ProfileBinding binding_{Core(), profile_};
-  KeyboardSystemSettings settings_;
+  KeyboardCore keyboard_{Core()};
   int previewEffect_ = -1;  // the effect the preview was last started with
   bool pageShown_ = false;
   KeyboardPreview preview_{Core()};  // after what its passes read; stopped first
