@@ -14,6 +14,7 @@
 #include "common/messages.h"
 #include "controls/device_picture.h"
 #include "devices/pages/device_page.h"
+#include "devices/pages/keyboard_page.h"
 #include "emulated_window.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
@@ -87,8 +88,21 @@ class IdleWindow : public test::EmulatedWindowTest {
                  mouse->Core().Sender().IsRunning();
         }))
       return nullptr;
-    if (!keyboard->Core().Sender().WaitIdle(10s) || !Fence()) return nullptr;
+    if (!StreamKeyboard(keyboard) || !keyboard->Core().Sender().WaitIdle(10s) || !Fence()) return nullptr;
     return keyboard;
+  }
+
+  // The keyboard streams the PC's frames only in its PC-driven effects: it
+  // is put into effect 30, and its own preview, which would draw over the
+  // values these tests set, is stopped.
+  static bool StreamKeyboard(CMorvanixUSBDevice* device) {
+    auto* keyboard = dynamic_cast<CMorvanixKeyboardDevice*>(device);
+    if (!keyboard) return false;
+    keyboard->Preview().Stop();
+    LightRecord record = keyboard->Core().GetLightRecord();
+    record.mode = 30;
+    keyboard->Keyboard().SetLightRecord(record);
+    return keyboard->WriteSettings(0, 0, 1, 0, 0) == kResultOk && keyboard->Keyboard().StreamsFrames();
   }
 
   // The light buttons of a device.
@@ -99,11 +113,16 @@ class IdleWindow : public test::EmulatedWindowTest {
     return buttons;
   }
 
-  // Whether the keyboard holds LED `index` as `value` (packed: colour x alpha >> 8).
+  // Whether the keyboard holds logical key `index`'s LED as `value` (packed:
+  // colour x alpha >> 8), at the place its LED map gives.
   bool KeyboardHolds(int index, uint32_t value) {
+    auto* keyboard = dynamic_cast<CMorvanixKeyboardDevice*>(strip->Keyboards().at(0));
+    if (!keyboard || index < 0 || index >= kKeyboardKeys) return false;
+    const uint8_t led = keyboard->Keyboard().LedMap()[static_cast<size_t>(index)];
+    if (led == kNoLed) return false;
     const std::vector<uint8_t> frame = emulator.Memory(emu::Model::kKeyboard).ledFrame;
     const unsigned alpha = lighting::LedAlpha(value);
-    const size_t at = 3 * static_cast<size_t>(index);
+    const size_t at = 3 * static_cast<size_t>(led);
     return frame.size() >= at + 3 && frame[at] == (lighting::LedRed(value) * alpha >> 8) &&
            frame[at + 1] == (lighting::LedGreen(value) * alpha >> 8) &&
            frame[at + 2] == (lighting::LedBlue(value) * alpha >> 8);
@@ -131,7 +150,8 @@ TEST_F(IdleWindow, AChangedLedRepaintsOnlyTheButtonsOverIt) {
   ASSERT_NE(keyboard, nullptr);
   const std::vector<CDeviceKeyButtonUI*> lights = LightButtons(keyboard);
   ASSERT_GT(lights.size(), 20u);
-  for (int index : {5, 40}) {
+  // Keys whose LED the emulated keyboard's frame has (F2 and F5 have none).
+  for (int index : {6, 40}) {
     CDeviceKeyButtonUI* changed = keyboard->GetLightButton(index);
     ASSERT_NE(changed, nullptr) << index;
     const uint32_t value = lighting::PackLed(10, static_cast<uint8_t>(index), 200, 255);
@@ -184,6 +204,7 @@ TEST_F(IdleWindow, HandingTheLightingAwayStopsEveryStreamHeadsetIncluded) {
   }));
   CMorvanixUSBDevice* keyboard = strip->Keyboards()[0];
   CMorvanixUSBDevice* headset = strip->Headsets()[0];
+  ASSERT_TRUE(StreamKeyboard(keyboard));
   ASSERT_TRUE(keyboard->Core().Sender().WaitIdle(10s));
 
   // Another program takes the lighting.
@@ -194,18 +215,18 @@ TEST_F(IdleWindow, HandingTheLightingAwayStopsEveryStreamHeadsetIncluded) {
 
   const LedFrameSender::Stats before = keyboard->Core().Sender().GetStats();
   const uint32_t value = lighting::PackLed(255, 0, 77, 255);
-  keyboard->SetLedValue(2, value);
+  keyboard->SetLedValue(3, value);
   // Fence: the sender has taken the change (and withheld it).
   ASSERT_TRUE(keyboard->Core().Sender().WaitIdle(10s));
   const LedFrameSender::Stats after = keyboard->Core().Sender().GetStats();
   EXPECT_EQ(after.sent, before.sent) << "nothing streams while another program has the lighting";
-  EXPECT_FALSE(KeyboardHolds(2, value));
+  EXPECT_FALSE(KeyboardHolds(3, value));
 
   // Handed back: the current frame goes out at once.
   window->SendMessage(request, 1, 1);
   EXPECT_EQ(keyboard->GetPcLighting(), 1);
   EXPECT_EQ(headset->GetPcLighting(), 1);
-  EXPECT_TRUE(WaitFor([&] { return KeyboardHolds(2, value); }));
+  EXPECT_TRUE(WaitFor([&] { return KeyboardHolds(3, value); }));
 }
 
 }  // namespace

@@ -231,6 +231,22 @@ TEST_F(KeyboardSettingsTest, RepeatRateAndDelaySaveAndSendNothing) {
   EXPECT_FALSE(Option("polling_rate_option_0")->IsSelected());
 }
 
+// Function mode 2 (the key assignment of the FN layer) leaves the FN key
+// itself out; mode 1 gives it back.
+TEST_F(KeyboardSettingsTest, TheFnKeyIsUsableOnlyInFunctionModeOne) {
+  PlugAndWaitForThePage(Product::kKeyboard);
+  CControlUI* fn = driver_->Find("key_110");
+  ASSERT_NE(fn, nullptr);
+  struct Case {
+    int mode;
+    bool enabled;
+  };
+  for (const Case& c : {Case{2, false}, Case{1, true}, Case{2, false}, Case{4, false}, Case{1, true}}) {
+    keyboard_->SetFunctionMode(c.mode);
+    EXPECT_EQ(fn->IsEnabled(), c.enabled) << "mode " << c.mode;
+  }
+}
+
 // Each repeat-delay option spells its delay out in the label: the language's
 // text, then 250 x (k + 1), then "ms".
 TEST_F(KeyboardSettingsTest, RepeatDelayOptionsSaveAndSpellTheDelayOut) {

@@ -11,6 +11,7 @@
 #include "dbus_test_support.h"
 #include "devices/light_sync.h"
 #include "devices/pages/device_page.h"
+#include "devices/pages/keyboard_page.h"
 #include "emulated_window.h"
 
 namespace korvath {
@@ -91,7 +92,17 @@ TEST_F(MainWindowHub, SynchronisedDevicesShowTheCommonEffect) {
   ASSERT_TRUE(emulator.Plug(emu::Product::kKeyboard));
   ASSERT_TRUE(WaitFor([&] { return strip->ShownCount() == 2; }));
   CMorvanixUSBDevice* mouse = strip->Mice()[0];
-  CMorvanixUSBDevice* keyboard = strip->Keyboards()[0];
+  auto* keyboard = dynamic_cast<CMorvanixKeyboardDevice*>(strip->Keyboards()[0]);
+  ASSERT_NE(keyboard, nullptr);
+  // Past the keyboard's connect-time read (its LED map), then into effect 30,
+  // the PC-driven one whose frames it takes; its own preview, which would
+  // draw over the common effect, is stopped.
+  ASSERT_TRUE(WaitFor([&] { return keyboard->Keyboard().HasKeyTables(); }));
+  keyboard->Preview().Stop();
+  LightRecord record = keyboard->Core().GetLightRecord();
+  record.mode = 30;
+  keyboard->Keyboard().SetLightRecord(record);
+  ASSERT_EQ(keyboard->WriteSettings(0, 0, 1, 0, 0), kResultOk);
   mouse->SetSynchronised(true);
   keyboard->SetSynchronised(true);
   SyncLight red;
@@ -106,11 +117,14 @@ TEST_F(MainWindowHub, SynchronisedDevicesShowTheCommonEffect) {
     return device->GetLedCount() > 0;
   };
   ASSERT_TRUE(WaitFor([&] { return showsRed(mouse) && showsRed(keyboard); }));
-  // The keyboard's strip timer streams them: its frame buffer turns red.
+  // The keyboard's sender streams them: its frame buffer turns red where the
+  // LED map puts the Esc key.
+  const size_t at = 3u * keyboard->Keyboard().LedMap()[0];
+  ASSERT_LT(at, 510u);
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<uint8_t> frame = emulator.Memory(emu::Model::kKeyboard).ledFrame;
     // Each colour is scaled by alpha: 255 x 255 >> 8.
-    return frame.size() >= 3 && frame[0] == 254 && frame[1] == 0 && frame[2] == 0;
+    return frame.size() >= at + 3 && frame[at] == 254 && frame[at + 1] == 0 && frame[at + 2] == 0;
   }));
   SynchronisedLight().Set(SyncLight{});
 }
