@@ -208,6 +208,23 @@ TEST_F(KeyboardOnEmulator, ConnectTimeReadFindsEveryKeyAndItsLed) {
   EXPECT_TRUE(emulator_.Violations().empty());
 }
 
+TEST_F(KeyboardOnEmulator, ThroughTheReceiverTheSameMapsInItsChunks) {
+  AttachReceiver();
+  log_->Mark();
+  ASSERT_EQ(kb_->ReadDevice(), kResultOk);
+  // 24-byte chunks and no link query: the keyboard asks for none.
+  EXPECT_EQ(test::Shapes(log_->Frames("keyboard-receiver")), Join({Chunks(0x01, 0, 24),
+                                                                   {{0x01, 0, 0}},
+                                                                   Chunks(0x03, 34, 24),
+                                                                   Chunks(0x07, kSlots * 3, 24),
+                                                                   Chunks(0x1B, kSlots, 24),
+                                                                   {{0x02, 0, 0}}}));
+  for (const NamedKey& k : kNamedKeys) {
+    EXPECT_EQ(kb_->SlotMap()[k.key], k.slot) << k.name;
+    EXPECT_EQ(kb_->LedMap()[k.key], k.led) << k.name;
+  }
+}
+
 TEST_F(KeyboardOnEmulator, AReadFailingMidwayLeavesNoTableToWrite) {
   AttachCable();
   // Frames of the read: 0x01 (1), 0x03 (2), 0x07 (3-9), 0x1B (10-12), 0x02 (13).
