@@ -499,48 +499,69 @@ TEST_F(KeyboardOnEmulator, CompanionCodesMoveTheOnboardState) {
   EXPECT_EQ(kb_->ActiveOnboardProfile(), 1);
 }
 
+// A write sequence of the keyboard, and which of its frames fails how.
+enum class Sequence { kSettings, kColourPage, kKeyTable };
+struct FailingWrite {
+  const char* what;
+  Sequence sequence;
+  int frame;  // counted from the sequence's first
+  emu::FaultKind fault;
+  int result;
+  std::vector<int> reached;  // the commands the keyboard saw, the failing one last
+};
+const FailingWrite kFailingWrites[] = {
+    {"settings: 0x01", Sequence::kSettings, 1, emu::FaultKind::kStatusFF, kResultStatusFF, {0x01}},
+    {"settings: 0x06", Sequence::kSettings, 2, emu::FaultKind::kStatusFE, kResultStatusFE, {0x01, 0x06}},
+    {"settings: 0x02",
+     Sequence::kSettings,
+     3,
+     emu::FaultKind::kStatusFF,
+     kResultStatusFF,
+     {0x01, 0x06, 0x02}},
+    {"colour page: third chunk",
+     Sequence::kColourPage,
+     4,
+     emu::FaultKind::kStatusFF,
+     kResultStatusFF,
+     {0x01, 0x0B, 0x0B, 0x0B}},
+    {"key table: the information block",
+     Sequence::kKeyTable,
+     1,
+     emu::FaultKind::kStatusFE,
+     kResultStatusFE,
+     {0x03}},
+    {"key table: second chunk",
+     Sequence::kKeyTable,
+     4,
+     emu::FaultKind::kStatusFF,
+     kResultStatusFF,
+     {0x03, 0x01, 0x09, 0x09}},
+};
+
 TEST_F(KeyboardOnEmulator, AFailingFrameEndsTheWriteWithItsCode) {
   AttachCable();
   Connect();
   const std::vector<KeyColour> colours(170, KeyColour{1, 2, 3, 255});
-  using Write = std::function<int()>;
-  const Write settings = [&] { return kb_->WriteSettings(0, 0); };
-  const Write page = [&] { return kb_->WriteKeyColours(2, colours); };
-  const Write keys = [&] { return kb_->WriteProfileKeys(0); };
-  struct Case {
-    const char* what;
-    Write write;
-    int failing;  // the frame of the sequence that fails
-    emu::FaultKind fault;
-    int result;
-    std::vector<int> sent;  // the failing frame last
-  } cases[] = {
-      {"settings: 0x01", settings, 1, emu::FaultKind::kStatusFF, kResultStatusFF, {0x01}},
-      {"settings: 0x06", settings, 2, emu::FaultKind::kStatusFE, kResultStatusFE, {0x01, 0x06}},
-      {"settings: 0x02", settings, 3, emu::FaultKind::kStatusFF, kResultStatusFF, {0x01, 0x06, 0x02}},
-      {"colour page: third chunk",
-       page,
-       4,
-       emu::FaultKind::kStatusFF,
-       kResultStatusFF,
-       {0x01, 0x0B, 0x0B, 0x0B}},
-      {"key table: the information block", keys, 1, emu::FaultKind::kStatusFE, kResultStatusFE, {0x03}},
-      {"key table: second chunk",
-       keys,
-       4,
-       emu::FaultKind::kStatusFF,
-       kResultStatusFF,
-       {0x03, 0x01, 0x09, 0x09}},
+  auto run = [&](Sequence sequence) -> int {
+    switch (sequence) {
+      case Sequence::kSettings:
+        return kb_->WriteSettings(0, 0);
+      case Sequence::kColourPage:
+        return kb_->WriteKeyColours(2, colours);
+      case Sequence::kKeyTable:
+        return kb_->WriteProfileKeys(0);
+    }
+    return kResultOk;
   };
-  for (const Case& c : cases) {
+  for (const FailingWrite& c : kFailingWrites) {
     const int endsBefore = Memory().endCount;
-    emulator_.InjectFault(Product::kKeyboard, {c.fault, c.failing});
+    emulator_.InjectFault(Product::kKeyboard, {c.fault, c.frame});
     log_->Mark();
-    EXPECT_EQ(c.write(), c.result) << c.what;
+    EXPECT_EQ(run(c.sequence), c.result) << c.what;
     emulator_.ClearFaults(Product::kKeyboard);
-    EXPECT_EQ(log_->Commands("keyboard"), c.sent) << c.what;
+    EXPECT_EQ(log_->Commands("keyboard"), c.reached) << c.what;
     // No 0x02 after a failure (the 0x02 that failed itself was taken by the keyboard).
-    EXPECT_EQ(Memory().endCount, endsBefore + (c.sent.back() == 0x02 ? 1 : 0)) << c.what;
+    EXPECT_EQ(Memory().endCount, endsBefore + (c.reached.back() == 0x02 ? 1 : 0)) << c.what;
   }
 }
 
