@@ -435,6 +435,31 @@ TEST(LightingEngine, SetLedValuesStoresAFrameAndTellsOnce) {
   }
 }
 
+TEST(LightingEngine, SetChangedLedValuesLeavesWhatTheFrameDidNotChange) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> before, values;
+    int calls;
+    std::vector<uint32_t> after;  // LED values 0..3; LED 1 holds 50 from another writer
+  } cases[] = {
+      {"same frame again: another writer's value stays", {7, 7, 7, 7}, {7, 7, 7, 7}, 0, {7, 50, 7, 7}},
+      {"the frame changed LED 1: written", {7, 7, 7, 7}, {7, 8, 7, 7}, 1, {7, 8, 7, 7}},
+      {"the frame changed LED 3 only", {7, 7, 7, 7}, {7, 7, 7, 9}, 1, {7, 50, 7, 9}},
+      {"changed to what the LED holds: no notice", {7, 7, 7, 7}, {7, 50, 7, 7}, 0, {7, 50, 7, 7}},
+  };
+  for (const auto& c : cases) {
+    LightingEngine engine;
+    engine.SetLedCount(4);
+    engine.SetLedValues(c.before.data(), 4);
+    engine.SetLedValue(1, 50);
+    int calls = 0;
+    engine.SetChangeHook([&] { ++calls; });
+    engine.SetChangedLedValues(c.values.data(), c.before.data(), 4);
+    EXPECT_EQ(calls, c.calls) << c.name;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(engine.GetLedValue(i), c.after[i]) << c.name << ", LED " << i;
+  }
+}
+
 TEST(LightingTables, WaveCurveRisesFrom22To255AndBack) {
   EXPECT_EQ(kWaveCurve[0], 22);
   EXPECT_EQ(kWaveCurve[9], 49);
