@@ -194,5 +194,36 @@ TEST(DeviceCore, UserFolderIsCreatedBothLevels) {
   EXPECT_TRUE(core.UserFolder().empty());
 }
 
+TEST(DeviceCore, StreamHooksBelongToTheirOwner) {
+  DeviceCore core;
+  core.SetLedCount(4);
+  core.SetLedValue(1, lighting::PackLed(200, 100, 50, 128));
+  uint8_t frame[LedFrameSender::kMaxFrameBytes] = {};
+  // Without hooks: LED i at 3i, colour x alpha >> 8, every LED; the gate is open.
+  ASSERT_EQ(core.PackStreamFrame(frame), 12u);
+  EXPECT_EQ((std::vector<uint8_t>(frame + 3, frame + 6)), (std::vector<uint8_t>{100, 50, 25}));
+  EXPECT_TRUE(core.StreamGateOpen());
+
+  int first = 0, second = 0;
+  auto packer = [](uint8_t mark) {
+    return [mark](uint8_t* out) {
+      out[0] = mark;
+      return size_t{1};
+    };
+  };
+  core.SetStreamHooks(&first, packer(0xA1), [] { return false; });
+  ASSERT_EQ(core.PackStreamFrame(frame), 1u);
+  EXPECT_EQ(frame[0], 0xA1);
+  EXPECT_FALSE(core.StreamGateOpen());
+  // A second owner takes over; the first one going away leaves it alone.
+  core.SetStreamHooks(&second, packer(0xB2), [] { return true; });
+  core.ClearStreamHooks(&first);
+  ASSERT_EQ(core.PackStreamFrame(frame), 1u);
+  EXPECT_EQ(frame[0], 0xB2) << "cleared by an owner it no longer had";
+  core.ClearStreamHooks(&second);
+  EXPECT_EQ(core.PackStreamFrame(frame), 12u);
+  EXPECT_TRUE(core.StreamGateOpen());
+}
+
 }  // namespace
 }  // namespace korvath
