@@ -380,6 +380,41 @@ TEST_F(KeyboardSettingsTest, AnEffectSwitchOnTheKeyboardShowsOnThePicture) {
   EXPECT_TRUE(WaitFor([&] { return key->GetLightIntensity() == 0; }))
       << "the picture still shows the old effect";
   EXPECT_EQ(json::AsInt(json::Member(json::Member(Saved(), "LightInfo"), "SelectItem")), 28);
+
+  // Per-key colours: the custom group's colours (group 0 of the factory
+  // profile: every key white) go to the keyboard's colour page and show on
+  // the keys at the record's brightness (the keyboard's level 4: 255).
+  log_->Mark();
+  ASSERT_TRUE(emulator.SwitchKeyboardEffect(20));
+  ASSERT_TRUE(WaitFor([&] { return keyboard_->Keyboard().CurrentEffect() == 20; }));
+  int pageBytes = 0;
+  int pageStart = -1;
+  for (const LoggedFrame& f : SettingsFrames(Product::kKeyboard))
+    if (f.command == 0x0B) {
+      if (pageStart < 0) pageStart = f.offset;
+      pageBytes += f.length;
+    }
+  EXPECT_EQ(pageStart, 0) << "group 0's page";
+  EXPECT_EQ(pageBytes, 3 * emulator.Memory(Model::kKeyboard).info[5]) << "three bytes per key slot";
+  EXPECT_TRUE(WaitFor([&] { return key->GetLightColour() == 0xFFFFFFu && key->GetLightIntensity() == 255; }))
+      << std::hex << key->GetLightColour() << std::dec << " " << key->GetLightIntensity();
+}
+
+// A save that does not reach the disk: the page goes back to what is stored
+// instead of showing a change the next start would not have, and the user
+// is told.
+TEST_F(KeyboardSettingsTest, AFailedSaveShowsWhatIsStored) {
+  PlugAndWaitForThePage(Product::kKeyboard);
+  ASSERT_TRUE(Option("repeat_delay_check_1")->IsSelected());
+  // A folder where the profile document belongs: no save can replace it.
+  std::filesystem::remove(folder_ / "keys.Json");
+  std::filesystem::create_directory(folder_ / "keys.Json");
+  ASSERT_TRUE(driver_->Click("repeat_delay_check_3"));
+  ASSERT_TRUE(WaitFor([&] { return !window->FileNotices().isEmpty(); })) << "the failure was not shown";
+  EXPECT_TRUE(Option("repeat_delay_check_1")->IsSelected()) << "the page shows an unsaved change";
+  EXPECT_FALSE(Option("repeat_delay_check_3")->IsSelected());
+  EXPECT_EQ(driver_->Find("repeat_delay_time_label1")->GetText(), Text("Repeat_Delay_Time") + "500" + "ms");
+  EXPECT_EQ(keyboard_->GetSystemSettings().repeatDelay, 1);
 }
 
 TEST_F(KeyboardSettingsTest, Screenshot) {
