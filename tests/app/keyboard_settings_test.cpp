@@ -9,6 +9,7 @@
 #include <QDir>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "app/emulated_window.h"
@@ -353,6 +354,38 @@ TEST_F(KeyboardSettingsTest, ThePreviewShowsOnTheKeysOnlyWhileThePictureIsSeen) 
   window->show();
   EXPECT_TRUE(WaitFor([&] { return q->GetLightColour() == 0x00FF00u && q->GetLightIntensity() == 195; }))
       << "the picture did not catch up: " << std::hex << q->GetLightColour();
+}
+
+// While nobody sees the page the preview sleeps, unless its frames are the
+// keyboard's: by cable, with PC lighting, in a PC-driven effect.
+TEST_F(KeyboardSettingsTest, WhileThePageIsHiddenThePreviewRunsOnlyForTheStream) {
+  PlugAndWaitForThePage(Product::kKeyboard);
+  window->hide();  // an arriving device brought it to the front
+  const PreviewWorker& worker = keyboard_->Preview().Worker();
+  auto writeEffect = [&](int effect) {
+    LightRecord record = keyboard_->Core().GetLightRecord();
+    record.mode = static_cast<uint8_t>(effect);
+    keyboard_->Keyboard().SetLightRecord(record);
+    return keyboard_->WriteSettings(0, 0, 1, 0, 0);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool paused;
+  };
+  const std::vector<Step> steps = {
+      {"the factory effect, hidden", [] {}, true},
+      {"effect 30 written", [&] { ASSERT_EQ(writeEffect(30), kResultOk); }, false},
+      {"PC lighting handed away", [&] { keyboard_->SetPcLighting(0); }, true},
+      {"PC lighting back", [&] { keyboard_->SetPcLighting(1); }, false},
+      {"effect 6 written", [&] { ASSERT_EQ(writeEffect(6), kResultOk); }, true},
+      {"effect 29 written", [&] { ASSERT_EQ(writeEffect(29), kResultOk); }, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(worker.IsPaused(), step.paused);
+  }
 }
 
 // The keyboard's own effect key: the keyboard says its settings changed, the

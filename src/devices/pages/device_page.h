@@ -78,7 +78,7 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   void SetDeviceTypeIndex(int32_t index) { core_.SetDeviceTypeIndex(index); }
   int32_t GetDeviceTypeIndex() const { return core_.GetDeviceTypeIndex(); }
   // The PC-lighting flag: sends command 0x1C to a keyboard by cable when set.
-  int SetPcLighting(int32_t flag) { return core_.SetPcLighting(flag); }
+  virtual int SetPcLighting(int32_t flag) { return core_.SetPcLighting(flag); }
   int32_t GetPcLighting() const { return core_.GetPcLighting(); }
   void SetWindowActive(int32_t flag) { core_.SetWindowActive(flag); }
   int32_t GetWindowActive() const { return core_.GetWindowActive(); }

@@ -146,6 +146,12 @@ void CMorvanixKeyboardDevice::StopWorkers() {
   keyboard_.StopListeners();
 }
 
+int CMorvanixKeyboardDevice::SetPcLighting(int32_t flag) {
+  const int result = CMorvanixUSBDevice::SetPcLighting(flag);
+  UpdatePreviewPause();
+  return result;
+}
+
 void CMorvanixKeyboardDevice::OnCompanionCode(uint16_t code, bool cable) {
   const CompanionCode what = keyboard_.ApplyCompanionCode(code, cable);
   switch (what.kind) {

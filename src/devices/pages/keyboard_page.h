@@ -63,6 +63,9 @@ class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
   void DetachCompanion(const InterfaceEntry& entry) override;
   // The preview's thread and the companion listeners, each with a bounded wait.
   void StopWorkers() override;
+  // Also wakes or lets sleep the preview: with the flag its frames may be
+  // the keyboard's (effects 29 and 30) even while the page is hidden.
+  int SetPcLighting(int32_t flag) override;
   // What a listener's code does, on the UI thread: 0x0401 arms the strip
   // entry's read-back timer (1002, 50 ms); on-board profile switches
   // refresh the page.
