@@ -433,6 +433,22 @@ TEST_F(KeyboardSettingsTest, AnEffectSwitchOnTheKeyboardShowsOnThePicture) {
       << std::hex << key->GetLightColour() << std::dec << " " << key->GetLightIntensity();
 }
 
+// Through the receiver the keyboard's notifications come on the receiver's
+// companion; the read-back goes through the receiver in 24-byte chunks.
+TEST_F(KeyboardSettingsTest, AnEffectSwitchIsHeardThroughTheReceiver) {
+  PlugAndWaitForThePage(Product::kKeyboardReceiver);
+  WaitUntilListening(Product::kKeyboardReceiver);
+  log_->Mark();
+  ASSERT_TRUE(emulator.SwitchKeyboardEffect(17));
+  ASSERT_TRUE(WaitFor([&] { return keyboard_->Keyboard().CurrentEffect() == 17; }));
+  std::vector<test::FrameShape> reads;
+  for (const LoggedFrame& f : SettingsFrames(Product::kKeyboardReceiver))
+    if (f.command == 0x05) reads.emplace_back(f.command, f.offset, f.length);
+  EXPECT_EQ(reads, (std::vector<test::FrameShape>{{0x05, 0, 1}, {0x05, 0, 24}, {0x05, 24, 2}}));
+  EXPECT_EQ(keyboard_->Preview().Setting().effect, 17) << "the preview follows";
+  EXPECT_EQ(json::AsInt(json::Member(json::Member(Saved(), "LightInfo"), "SelectItem")), 17);
+}
+
 // A save that does not reach the disk: the page goes back to what is stored
 // instead of showing a change the next start would not have, and the user
 // is told.
