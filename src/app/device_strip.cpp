@@ -218,7 +218,7 @@ void DeviceStrip::Attach(int index, const InterfaceEntry& entry) {
     const InterfaceEntry partner = entryOf_(entry.partnerRow);
     if (partner.bound && partner.hasPartner && partner.partnerRow == index) {
       // Already attached the other way: a cable takes over from the receiver.
-      if (IsCableKind(entry.kindCode)) SwitchLink(index, entry);
+      if (IsCableKind(entry.kindCode)) SwitchLink(index, entry, false);
       return;
     }
   }
@@ -256,7 +256,7 @@ void DeviceStrip::DeviceRemoved(int index) {
   }
   if (entry.hasPartner && entryOf_(entry.partnerRow).bound) {
     // Still reachable the other way: a cable mouse or keyboard goes on through its receiver.
-    if (IsCableKind(entry.kindCode)) SwitchLink(index, entry);
+    if (IsCableKind(entry.kindCode)) SwitchLink(index, entry, true);
     return;
   }
   CMorvanixUSBDevice* device = DeviceBoundTo(BoundRowFor(index, entry));
@@ -268,20 +268,26 @@ void DeviceStrip::DeviceRemoved(int index) {
   }
 }
 
-void DeviceStrip::SwitchLink(int index, const InterfaceEntry& entry) {
+void DeviceStrip::SwitchLink(int index, const InterfaceEntry& entry, bool toReceiver) {
   const int cableRow = IsCableKind(entry.kindCode) ? index : entry.partnerRow;
   const int receiverRow = IsCableKind(entry.kindCode) ? entry.partnerRow : index;
   CMorvanixUSBDevice* device = DeviceBoundTo(cableRow);
   if (!device) return;
   auto* option = dynamic_cast<CDeviceOptionUI*>(device->GetOptionEntry());
   CommandChannel& channel = device->GetCommandChannel();
-  const bool toReceiver = channel.wireless.load() == 0;
+  // The event says where to go (a cable came: the cable; the cable went: the
+  // receiver), never the way in use now: after fast replugs a switch that
+  // failed leaves the channel on a way that is gone, and flipping from there
+  // would take the device away from a cable that is plugged.
   const InterfaceEntry target = entryOf_(toReceiver ? receiverRow : cableRow);
   if (!target.bound || target.devicePath.empty()) {
     // The other way went in the meantime: its own removal detaches the device.
     TraceStrip(std::string("no ") + (toReceiver ? "receiver" : "cable") + " to switch to");
     return;
   }
+  const bool onTarget = channel.IsConnected() && (channel.wireless.load() != 0) == toReceiver &&
+                        (toReceiver ? channel.receiver.path() : channel.cable.path()) == target.devicePath;
+  if (onTarget) return;  // already there: nothing to switch
   int error = 0;
   if (!device->Core().SwitchCommand(target.devicePath, toReceiver, &error)) {
     TraceStrip("cannot switch to " + target.devicePath + " (errno " + std::to_string(error) + ")");

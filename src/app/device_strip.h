@@ -74,8 +74,9 @@ class DeviceStrip {
  private:
   void Attach(int index, const InterfaceEntry& entry);
   void AttachCompanion(int index, const InterfaceEntry& entry);
-  // Moves the mouse or keyboard of entry `index` to its other path.
-  void SwitchLink(int index, const InterfaceEntry& entry);
+  // Moves the mouse or keyboard of entry `index` to its receiver (toReceiver)
+  // or its cable; nothing when it is connected there already.
+  void SwitchLink(int index, const InterfaceEntry& entry, bool toReceiver);
   // The device list of a kind code (receiver kinds share their device's list).
   std::vector<CMorvanixUSBDevice*>* ListForKind(uint32_t kindCode);
   // The object whose bound interface is catalogue row `row`.
