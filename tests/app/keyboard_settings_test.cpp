@@ -471,11 +471,7 @@ TEST_F(KeyboardSettingsTest, Screenshot) {
   if (folder.isEmpty())
     GTEST_SKIP() << "set KORVATH_SKIN_SHOTS=<folder> for pictures of the keyboard's settings";
   QDir().mkpath(folder);
-  // The column wave in many colours, without a light list drawn over it.
-  StoreProfile([](Json::Value& slot) {
-    slot["LightInfo"]["SelectItem"] = 1;
-    slot["LightList"] = Json::Value(Json::arrayValue);
-  });
+  // The factory profile's effect on the keys.
   PlugAndWaitForThePage(Product::kKeyboard);
   window->show();
   window->resize(1000, 640);
