@@ -111,7 +111,13 @@ class KeyboardSettingsTest : public test::EmulatedWindowTest {
   void StoreSystem(const char* key, int value) {
     StoreProfile([&](Json::Value& slot) { slot["SystemStages"][key] = value; });
   }
-  static QString Text(const char* id) { return CResourceManager::GetInstance().GetText(id); }
+  // A language text; a missing one fails the test (the resources would
+  // answer with the id itself).
+  static QString Text(const char* id) {
+    const QString text = CResourceManager::GetInstance().GetText(id);
+    EXPECT_NE(text, QString(id)) << "no text " << id;
+    return text;
+  }
 
   std::filesystem::path folder_;
   std::unique_ptr<test::FrameLog> log_;

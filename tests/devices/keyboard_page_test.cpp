@@ -38,6 +38,7 @@ class KeyboardPage : public testing::Test {
     resources.Release();
     resources.SetSkinPath(QString(KORVATH_SOURCE_SKIN));
     ASSERT_TRUE(resources.LoadResource("res.xml"));
+    ASSERT_TRUE(resources.LoadLanguage("language/en.xml"));
     DeviceLayoutCallback callback;
     CDialogBuilder builder;
     CControlUI* root = builder.Create(DeviceLayoutTable()[kKeyboardRow].deviceLayout, &callback);
@@ -59,7 +60,13 @@ class KeyboardPage : public testing::Test {
         selected = selected == -1 ? k : -2;
     return selected;
   }
-  static QString Text(const char* id) { return CResourceManager::GetInstance().GetText(id); }
+  // A language text; a missing one fails the test (the resources would
+  // answer with the id itself).
+  static QString Text(const char* id) {
+    const QString text = CResourceManager::GetInstance().GetText(id);
+    EXPECT_NE(text, QString(id)) << "no text " << id;
+    return text;
+  }
 
   PagePtr page_;
 };
@@ -119,6 +126,40 @@ TEST_F(KeyboardPage, FlagsRateAndTestBoxReachTheirControls) {
   box->SetText("typed");
   page_->ResetRepeatInput();
   EXPECT_EQ(box->GetText(), Text("Repeat_input_text"));
+}
+
+// Assistive technology reads a name and a description for each control:
+// the language's acc_/accdesc_ texts, or the control's own text.
+TEST_F(KeyboardPage, ControlsHaveAccessibleNamesAndDescriptions) {
+  struct Case {
+    const char* control;
+    const char* name;         // text id, or null: the control's own text
+    const char* description;  // text id
+  };
+  const Case cases[] = {
+      {"repeat_rate_slider", "acc_repeat_rate_slider", nullptr},
+      {"repeat_input_richedit", "acc_repeat_input_richedit", nullptr},
+      {"repeat_delay_check_2", nullptr, "accdesc_repeat_delay_check"},
+      {"polling_rate_option_3", nullptr, "accdesc_polling_rate_option"},
+      {"winlockflag_option", nullptr, "accdesc_winlockflag_option"},
+      {"wflag_option", nullptr, "accdesc_wflag_option"},
+      {"6flag_option", nullptr, "accdesc_6flag_option"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    CControlUI* control = CPaintManagerUI::FindSubControlByName(page_.get(), c.control);
+    ASSERT_NE(control, nullptr);
+    const QString name = control->GetWidget()->accessibleName();
+    EXPECT_FALSE(name.isEmpty());
+    if (c.name) {
+      EXPECT_EQ(name, Text(c.name));
+    } else if (!dynamic_cast<CEditUI*>(control)) {
+      EXPECT_EQ(name, control->GetText());
+    }
+    if (c.description) {
+      EXPECT_EQ(control->GetWidget()->accessibleDescription(), Text(c.description));
+    }
+  }
 }
 
 TEST(KeyboardPageWithoutControls, AccessorsDoNothing) {
