@@ -165,9 +165,12 @@ void DeviceCore::SetKeyCount(int count) { keyCount_ = std::max(0, count); }
 void DeviceCore::SetLedCount(int count) {
   count = std::clamp(count, 0, lighting::kMaxLedCount);
   engine_.SetLedCount(count);  // clears every value
-  std::lock_guard<std::recursive_mutex> hold(lightListLock);
-  lightList_.assign(static_cast<size_t>(count), LightRecord{});
-  lightListGeneration_.fetch_add(1);
+  {
+    std::lock_guard<std::recursive_mutex> hold(lightListLock);
+    lightList_.assign(static_cast<size_t>(count), LightRecord{});
+    lightListGeneration_.fetch_add(1);
+  }
+  NotifyLightList();
 }
 
 std::vector<LightRecord> DeviceCore::GetLightList() const {
@@ -176,10 +179,23 @@ std::vector<LightRecord> DeviceCore::GetLightList() const {
 }
 
 void DeviceCore::SetLightList(std::vector<LightRecord> list) {
-  std::lock_guard<std::recursive_mutex> hold(lightListLock);
-  list.resize(static_cast<size_t>(GetLedCount()));
-  lightList_ = std::move(list);
-  lightListGeneration_.fetch_add(1);
+  {
+    std::lock_guard<std::recursive_mutex> hold(lightListLock);
+    list.resize(static_cast<size_t>(GetLedCount()));
+    lightList_ = std::move(list);
+    lightListGeneration_.fetch_add(1);
+  }
+  NotifyLightList();
+}
+
+void DeviceCore::SetLightListObserver(std::function<void()> observer) {
+  std::lock_guard lock(observerLock_);
+  lightListObserver_ = std::move(observer);
+}
+
+void DeviceCore::NotifyLightList() {
+  std::lock_guard lock(observerLock_);
+  if (lightListObserver_) lightListObserver_();
 }
 
 std::filesystem::path DeviceCore::DefaultProfilePath() const { return FactoryProfilePath(typeName_); }

@@ -138,6 +138,11 @@ class DeviceCore {
   // preview thread copies the list (and writes every LED again) only when
   // this moved.
   uint64_t LightListGeneration() const { return lightListGeneration_.load(); }
+  // Told (on the thread that replaced it) after the light list or the LED
+  // count changed, so a preview asleep on a still frame wakes for it instead
+  // of looking from time to time. It must only hand over (wake a thread).
+  // Null removes it.
+  void SetLightListObserver(std::function<void()> observer);
 
   // ---- folders
   // DefaultData/<type name>.Json (empty when the type name is not a safe file name).
@@ -245,6 +250,7 @@ class DeviceCore {
   void SyncEngineLight();
   // The engine's change hook: wakes the sender, tells the observer.
   void OnLedsChanged();
+  void NotifyLightList();
 
   // Channels are declared before the sender so that the sender (whose worker
   // streams on the command channel) is destroyed first.
@@ -283,6 +289,7 @@ class DeviceCore {
   std::atomic<bool> ledChangePending_{false};
   std::mutex observerLock_;  // guards ledObserver_ (set on the UI thread, called on writers)
   std::function<void()> ledObserver_;
+  std::function<void()> lightListObserver_;  // guarded by observerLock_ as well
   const std::chrono::milliseconds listenerJoinTimeout_;
 };
 

@@ -605,8 +605,8 @@ TEST_F(PreviewFrames, FrameIntervalBySpeedInCountedTicks) {
       const uint32_t left = preview.Pass(1);
       ++ticks;
       if (preview.FramesRendered() == first) {
-        // A still effect (30) still renders at its interval but asks for no pass before the recheck.
-        EXPECT_EQ(left, KeyboardPreview::IsStillEffect(c.effect) ? 250 : c.ticks - ticks)
+        // A still effect (30) still renders at its interval but asks for no pass until woken.
+        EXPECT_EQ(left, KeyboardPreview::IsStillEffect(c.effect) ? PreviewWorker::kIdle : c.ticks - ticks)
             << "effect " << c.effect;
       }
     }
@@ -656,7 +656,7 @@ TEST_F(PreviewFrames, ALatePassRendersEveryFrameItMissed) {
   EXPECT_EQ(Led(0), Wheel(6, 255)) << "five steps in 10 ticks";
 }
 
-TEST_F(PreviewFrames, StillFramesAskForNoPassUntilALongRecheck) {
+TEST_F(PreviewFrames, StillFramesAskForNoPassUntilWoken) {
   std::vector<LightRecord> breathing(170);
   breathing[9].valid = 1;
   breathing[9].mode = 0;
@@ -670,14 +670,15 @@ TEST_F(PreviewFrames, StillFramesAskForNoPassUntilALongRecheck) {
     std::vector<LightRecord> list;
     uint32_t next;
   } cases[] = {
-      {"17 fixed colour", 17, false, {}, 250},
-      {"20 per-key colours", 20, false, {}, 250},
-      {"28 off", 28, false, {}, 250},
-      {"30 streamed colours", 30, false, fixed, 250},
-      {"31 with an empty list", 31, false, {}, 250},
+      {"17 fixed colour", 17, false, {}, PreviewWorker::kIdle},
+      {"20 per-key colours", 20, false, {}, PreviewWorker::kIdle},
+      {"28 off", 28, false, {}, PreviewWorker::kIdle},
+      {"30 streamed colours", 30, false, fixed, PreviewWorker::kIdle},
+      {"31 with an empty list", 31, false, {}, PreviewWorker::kIdle},
       {"17 under a breathing LED", 17, false, breathing, 8},
       {"1 column wave", 1, false, {}, 8},
       {"31 with steps", 31, true, {}, 7},
+      {"31 with an empty list under a breathing LED", 31, false, breathing, 8},
   };
   for (const auto& c : cases) {
     core.SetLightList(c.list);
@@ -764,6 +765,29 @@ TEST_F(PreviewFrames, ThreadRendersOnlyWhileConnectedAndNotPaused) {
   // It starts again after a stop.
   ASSERT_TRUE(preview.Start());
   EXPECT_TRUE(preview.Stop());
+}
+
+TEST_F(PreviewFrames, AReplacedLightListWakesAPreviewAsleepOnAStillFrame) {
+  KeyboardPreview::Options o;  // the real clock
+  KeyboardPreview preview(core, o);
+  preview.SetSetting(Setting(28));  // off: a frame that never changes
+  preview.StartEffect(28);
+  preview.SetConnected(true);
+  ASSERT_TRUE(preview.Start());
+  ASSERT_TRUE(WaitFor([&] { return preview.FramesRendered() >= 1; }));
+  // The still frame asks for no further pass: only the new list can wake the
+  // thread to draw LED 9's static colour (no periodic look exists).
+  std::vector<LightRecord> list(170);
+  list[9].valid = 1;
+  list[9].mode = 1;
+  list[9].brightness = 4;
+  list[9].red = 7;
+  list[9].green = 8;
+  list[9].blue = 9;
+  core.SetLightList(list);
+  EXPECT_TRUE(WaitFor([&] { return Led(9) == PackLed(7, 8, 9, 255); })) << "the new light list was never drawn";
+  EXPECT_TRUE(preview.Stop());
+  core.SetLightList({});
 }
 
 TEST_F(PreviewFrames, InputsFromAnotherThreadWhileTheThreadRenders) {

@@ -18,7 +18,9 @@ constexpr uint8_t kTraceBar = 254;
 constexpr uint8_t kTrailBar = 128;  // a ripple front one frame behind
 constexpr size_t kMaxPendingKeys = 64;
 constexpr uint32_t kMaxFramesPerPass = 16;
-constexpr uint32_t kStillRecheckTicks = 250;  // 500 ms
+// How often an animated light list is drawn when the effect itself never
+// asks for a pass: 8 ticks, about the 60 pictures a second the page shows.
+constexpr uint32_t kLightListPaceTicks = 8;
 constexpr int kAllRows = (1 << kMatrixRows) - 1;
 
 uint32_t WheelLed(int index, uint8_t alpha) {
@@ -65,9 +67,13 @@ KeyboardPreview::KeyboardPreview(DeviceCore& core, Options options)
       painter_(clock_),
       random_(options.randomSeed),
       worker_([this](uint32_t elapsed) { return Pass(elapsed); },
-              PreviewWorker::Options{clock_, options.joinTimeout}) {}
+              PreviewWorker::Options{clock_, options.joinTimeout}) {
+  // A replaced light list wakes a preview asleep on a still frame.
+  core_.SetLightListObserver([this] { worker_.Wake(); });
+}
 
 KeyboardPreview::~KeyboardPreview() {
+  core_.SetLightListObserver(nullptr);
   worker_.Stop();
 }
 
@@ -321,12 +327,13 @@ uint32_t KeyboardPreview::Pass(uint32_t elapsedTicks) {
   Publish(elapsedTicks);
   // A frame that cannot change (a fixed effect, or an empty custom list)
   // under a light list that does not animate needs no pass until an input
-  // wakes the thread; it still looks every half second, for a light list
-  // replaced on the device core (which does not wake it).
+  // or a replaced light list (the device core's observer) wakes the thread.
   const bool still =
       IsCustomEffect(setting_.effect) ? next == CustomEffectPlayer::kNever : IsStillEffect(setting_.effect);
-  if (still && !lightListAnimates_) return kStillRecheckTicks;
-  return std::min(next, kStillRecheckTicks);
+  if (still && !lightListAnimates_) return PreviewWorker::kIdle;
+  // An empty custom list under an animated light list: the list's own pace.
+  if (next == CustomEffectPlayer::kNever) return kLightListPaceTicks;
+  return next;
 }
 
 void KeyboardPreview::RenderFrame() {

@@ -135,8 +135,8 @@ class KeyboardPreview {
   static uint32_t FrameIntervalTicks(int effect, int speed);
   static bool IsCustomEffect(int effect) { return effect == 0 || effect == 19 || effect >= 31; }
   // Effects whose frame only changes with an input (fixed colour, per-key
-  // colours, off): the thread then sleeps until woken (looking every 500 ms
-  // for a changed light list).
+  // colours, off): the thread then sleeps until an input or a replaced
+  // light list wakes it.
   static bool IsStillEffect(int effect);
   // Effect 17's colour wheel entry for a second selector.
   static int FixedColourEntry(int secondSelector);
