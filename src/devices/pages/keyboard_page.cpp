@@ -37,7 +37,7 @@ int OptionOf(int k) {
 CMorvanixKeyboardDevice::CMorvanixKeyboardDevice() : CMorvanixKeyboardDevice(DeviceCoreOptions{}) {}
 
 CMorvanixKeyboardDevice::CMorvanixKeyboardDevice(const DeviceCoreOptions& options)
-    : CMorvanixUSBDevice(options) {
+    : CoreBackedDevice(options) {
   keyboard_.SetEffectChangedHook([this](int effect) { OnEffectChanged(effect); });
 }
 
@@ -267,10 +267,6 @@ int CMorvanixKeyboardDevice::ReadOnboardState() {
   return result == kResultOk ? 1 : 0;
 }
 
-int CMorvanixKeyboardDevice::IsLinked() {
-  return keyboard_.IsLinked();
-}
-
 int CMorvanixKeyboardDevice::ReloadProfile() {
   keyboard_.ReloadProfile();
   SyncPreview();
@@ -288,31 +284,11 @@ int CMorvanixKeyboardDevice::RefreshPanel() {
   return 1;
 }
 
-int CMorvanixKeyboardDevice::RepairMacroKeys() {
-  return keyboard_.RepairMacroKeys() ? 1 : 0;
-}
-
 int CMorvanixKeyboardDevice::LoadFactoryProfile() {
   keyboard_.LoadFactoryProfile();
   SyncPreview();
   RefreshPanel();
   return 1;
-}
-
-UsedMacroList CMorvanixKeyboardDevice::CollectUsedMacros() {
-  return keyboard_.CollectUsedMacros();
-}
-
-int CMorvanixKeyboardDevice::WriteKeyTable(int page, std::vector<KeyListEntry> keys) {
-  return keyboard_.WriteKeyTable(page, keys);
-}
-
-int CMorvanixKeyboardDevice::WriteProfileKeys(int page) {
-  return keyboard_.WriteProfileKeys(page);
-}
-
-int CMorvanixKeyboardDevice::UploadMacros(UsedMacroList macros) {
-  return keyboard_.UploadMacros(macros);
 }
 
 int CMorvanixKeyboardDevice::WriteSettings(int profile, int byte0, int, int, int) {
@@ -323,24 +299,10 @@ int CMorvanixKeyboardDevice::WriteSettings(int profile, int byte0, int, int, int
   return result;
 }
 
-int CMorvanixKeyboardDevice::LoadNameLists() {
-  keyboard_.LoadNameLists();
-  return 1;
-}
-
 void CMorvanixKeyboardDevice::SetFunctionMode(int mode) {
   CMorvanixUSBDevice::SetFunctionMode(mode);
   if (mode != 1 && mode != 2) return;
   if (CDeviceKeyButtonUI* fn = GetKeyButton(kFnKey)) fn->SetEnabled(mode == 1);
-}
-
-int CMorvanixKeyboardDevice::SetProfilePaths() {
-  keyboard_.SetProfilePaths();
-  return 1;
-}
-
-int CMorvanixKeyboardDevice::SaveProfile() {
-  return keyboard_.SaveProfile() ? 1 : 0;
 }
 
 void CMorvanixKeyboardDevice::SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {

@@ -29,7 +29,7 @@
 
 #include "devices/keyboard/keyboard_core.h"
 #include "devices/keyboard/keyboard_preview.h"
-#include "devices/pages/device_page.h"
+#include "devices/pages/core_page.h"
 
 namespace korvath {
 
@@ -37,7 +37,7 @@ class CEditUI;
 class COptionUI;
 class CSliderUI;
 
-class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
+class CMorvanixKeyboardDevice : public CoreBackedDevice<KeyboardCore> {
  public:
   // The four report-rate and repeat-delay options.
   static constexpr int kOptionCount = 4;
@@ -84,24 +84,14 @@ class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
   void PushLedFrame() override;
   int ReadDevice() override;
   int ReadOnboardState() override;
-  // As the mouse: 1 only when connected, in receiver mode and linked.
-  int IsLinked() override;
   int ReloadProfile() override;
   int RefreshPanel() override;
-  int RepairMacroKeys() override;
   int LoadFactoryProfile() override;
-  UsedMacroList CollectUsedMacros() override;
-  int WriteKeyTable(int page, std::vector<KeyListEntry> keys) override;
-  int WriteProfileKeys(int page) override;
-  int UploadMacros(UsedMacroList macros) override;
   // The keyboard's 26-byte record of on-board profile `profile`; the last
   // three arguments are the mouse's.
   int WriteSettings(int profile, int byte0, int byte59, int screenWidth, int screenHeight) override;
-  int LoadNameLists() override;
   // Base, then the FN key's button: enabled in mode 1, disabled in mode 2.
   void SetFunctionMode(int mode) override;
-  int SetProfilePaths() override;
-  int SaveProfile() override;
   // The record becomes the keyboard's light record and the preview's setting.
   void SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) override;
 
@@ -130,6 +120,7 @@ class CMorvanixKeyboardDevice : public CMorvanixUSBDevice {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  KeyboardCore& ClassCore() override { return keyboard_; }
 
  private:
   // Finds a control of the page by name once; null when absent.

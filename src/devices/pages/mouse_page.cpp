@@ -32,7 +32,7 @@ bool ValidStage(int stage) {
 CMorvanixMouseDevice::CMorvanixMouseDevice() : CMorvanixMouseDevice(DeviceCoreOptions{}) {}
 
 CMorvanixMouseDevice::CMorvanixMouseDevice(const DeviceCoreOptions& options)
-    : CMorvanixUSBDevice(options), mouse_(Core()) {}
+    : CoreBackedDevice(options), mouse_(Core()) {}
 
 CMorvanixMouseDevice::~CMorvanixMouseDevice() {
   mouse_.StopListeners();
@@ -311,10 +311,6 @@ int CMorvanixMouseDevice::PollPowerStatus() {
   return 1;
 }
 
-int CMorvanixMouseDevice::IsLinked() {
-  return mouse_.IsLinked();
-}
-
 int CMorvanixMouseDevice::ReloadProfile() {
   mouse_.ReloadProfile();
   return 1;
@@ -338,30 +334,10 @@ int CMorvanixMouseDevice::RefreshPanel() {
   return 1;
 }
 
-int CMorvanixMouseDevice::RepairMacroKeys() {
-  return mouse_.RepairMacroKeys() ? 1 : 0;
-}
-
 int CMorvanixMouseDevice::LoadFactoryProfile() {
   mouse_.LoadFactoryProfile();
   RefreshPanel();
   return 1;
-}
-
-UsedMacroList CMorvanixMouseDevice::CollectUsedMacros() {
-  return mouse_.CollectUsedMacros();
-}
-
-int CMorvanixMouseDevice::WriteKeyTable(int page, std::vector<KeyListEntry> keys) {
-  return mouse_.WriteKeyTable(page, keys);
-}
-
-int CMorvanixMouseDevice::WriteProfileKeys(int page) {
-  return mouse_.WriteProfileKeys(page);
-}
-
-int CMorvanixMouseDevice::UploadMacros(UsedMacroList macros) {
-  return mouse_.UploadMacros(macros);
 }
 
 int CMorvanixMouseDevice::WriteSettings(int profile, int byte0, int byte59, int screenWidth,
@@ -369,27 +345,13 @@ int CMorvanixMouseDevice::WriteSettings(int profile, int byte0, int byte59, int 
   return mouse_.WriteSettings(profile, byte0, byte59, screenWidth, screenHeight);
 }
 
-int CMorvanixMouseDevice::LoadNameLists() {
-  mouse_.LoadNameLists();
-  return 1;
-}
-
 void CMorvanixMouseDevice::SetFunctionMode(int mode) {
   CMorvanixUSBDevice::SetFunctionMode(mode);
   if (infoLabel_) infoLabel_->SetVisible(false);
 }
 
-int CMorvanixMouseDevice::SetProfilePaths() {
-  mouse_.SetProfilePaths();
-  return 1;
-}
-
 QString CMorvanixMouseDevice::GetDeviceInfoText() {
   return QString::fromStdString(mouse_.Profile().GetProfilePath().string());
-}
-
-int CMorvanixMouseDevice::SaveProfile() {
-  return mouse_.SaveProfile() ? 1 : 0;
 }
 
 void CMorvanixMouseDevice::SetPanelKind(int32_t kind) {

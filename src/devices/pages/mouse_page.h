@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "devices/mouse/mouse_core.h"
-#include "devices/pages/device_page.h"
+#include "devices/pages/core_page.h"
 
 namespace korvath {
 
@@ -21,7 +21,7 @@ class CEditUI;
 class COptionUI;
 class CSliderUI;
 
-class CMorvanixMouseDevice : public CMorvanixUSBDevice {
+class CMorvanixMouseDevice : public CoreBackedDevice<MouseCore> {
  public:
   CMorvanixMouseDevice();
   explicit CMorvanixMouseDevice(const DeviceCoreOptions& options);
@@ -48,21 +48,12 @@ class CMorvanixMouseDevice : public CMorvanixUSBDevice {
   int ReadDevice() override;
   int ReadOnboardState() override;
   int PollPowerStatus() override;
-  int IsLinked() override;
   int ReloadProfile() override;
   int RefreshPanel() override;
-  int RepairMacroKeys() override;
   int LoadFactoryProfile() override;
-  UsedMacroList CollectUsedMacros() override;
-  int WriteKeyTable(int page, std::vector<KeyListEntry> keys) override;
-  int WriteProfileKeys(int page) override;
-  int UploadMacros(UsedMacroList macros) override;
   int WriteSettings(int profile, int byte0, int byte59, int screenWidth, int screenHeight) override;
-  int LoadNameLists() override;
   void SetFunctionMode(int mode) override;
-  int SetProfilePaths() override;
   QString GetDeviceInfoText() override;
-  int SaveProfile() override;
   void SetPanelKind(int32_t kind) override;
   void SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) override;
   int UploadShootTables() { return mouse_.UploadShootTables(); }
@@ -107,6 +98,9 @@ class CMorvanixMouseDevice : public CMorvanixUSBDevice {
   void SetKeyList(const std::vector<KeyListEntry>& keys) { mouse_.SetKeyList(keys); }
   // The selected key's entry (the link value), also into the profile.
   void SetSelectedKeyEntry(const KeyListEntry& entry);
+
+ protected:
+  MouseCore& ClassCore() override { return mouse_; }
 
  private:
   struct StageControls {
