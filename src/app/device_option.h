@@ -5,7 +5,7 @@
 //   1001 connect     once the channel is open: link check, ReadDevice, then
 //                    the device's lighting stream and the other timers
 //   1000 picture     once, to show changed LED values on the device picture
-//                    at most every 16 ms (the stream itself runs on the
+//                    at most every 33 ms (the stream itself runs on the
 //                    device's frame sender, woken by each change: no tick)
 //   1002             ReadOnboardState once; 1003 and 1004 the reserved hooks once
 //   1005             PollPowerStatus, every 5000 ms while the device shows power
@@ -35,7 +35,10 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   static constexpr unsigned kTimerPower = 1005;
   static constexpr unsigned kTimerLinkWatch = 1007;
   static constexpr int kRetryLimit = 20;
-  static constexpr qint64 kRepaintIntervalMs = 16;  // the device picture at most about 60 times a second
+  // The device picture at most about 30 times a second: an animated keyboard
+  // preview changes all 170 keys every frame, and painting them 60 times a
+  // second cost the UI thread about twice as much for no visible gain.
+  static constexpr qint64 kRepaintIntervalMs = 33;
 
   CDeviceOptionUI() = default;
   QString GetClass() const override { return QStringLiteral("DeviceOption"); }
