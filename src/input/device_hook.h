@@ -90,6 +90,8 @@ class CDeviceHook {
   bool KeyboardInstalled() const { return keyboardInstalled_; }
   bool CompanionInstalled() const { return companionInstalled_; }
   uint32_t Mode() const { return mode_; }
+  // False when keys are caught only while the program's window has the focus.
+  bool CapturesOutsideTheProgram() const { return backend_->CapturesOutsideTheProgram(); }
 
  private:
   void OnRawEvent(const RawInputEvent& event);

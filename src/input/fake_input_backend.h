@@ -55,6 +55,7 @@ class FakeInputBackend : public IInputBackend {
     return kPassOnResult;
   }
   static constexpr intptr_t kPassOnResult = 7;
+  bool CapturesOutsideTheProgram() const override { return true; }
 
  private:
   Log& log_;

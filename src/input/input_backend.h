@@ -40,6 +40,9 @@ class IInputBackend {
   // A lock key the hook lets through: the backend makes sure it still takes
   // effect. The result is the hook's result for the key.
   virtual intptr_t PassOn(const RawInputEvent& event) = 0;
+  // Keys are caught whichever program has the focus (false: only while the
+  // program's own window has it, which the user is told).
+  virtual bool CapturesOutsideTheProgram() const = 0;
 };
 
 }  // namespace korvath::input
