@@ -119,7 +119,7 @@ class X11HookTest : public ::testing::Test {
   void MakeVictim() {
     Window root = DefaultRootWindow(display_);
     victim_ = XCreateSimpleWindow(display_, root, 0, 0, 100, 100, 0, 0, 0);
-    XSelectInput(display_, victim_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    XSelectInput(display_, victim_, KeyPressMask | KeyReleaseMask | ButtonPressMask | StructureNotifyMask);
     XMapWindow(display_, victim_);
     ASSERT_TRUE(NextVictimEvent([](const XEvent& ev) { return ev.type == MapNotify; }, nullptr));
     XSetInputFocus(display_, victim_, RevertToParent, CurrentTime);
@@ -251,6 +251,21 @@ TEST_F(X11HookTest, BackAndForwardButtonsCarryTheirNumbers) {
     EXPECT_EQ(sent_[i].wParam, wParams[i]) << "event " << i;
     EXPECT_EQ(sent_[i].mouse.mouseData >> 16, extras[i]) << "event " << i;
   }
+  EXPECT_EQ(hook_->RemoveHooks(), 1);
+}
+
+TEST_F(X11HookTest, ButtonsStillReachTheWindowUnderThePointer) {
+  ASSERT_NO_FATAL_FAILURE(MakeVictim());
+  XTestFakeMotionEvent(display_, -1, 50, 50, CurrentTime);  // over the victim
+  XSync(display_, False);
+  ASSERT_EQ(hook_->SetHooks(4, Target(), true, true), 1);
+  Click(8);
+  ASSERT_TRUE(NextVictimEvent(
+      [](const XEvent& ev) { return ev.type == ButtonPress && ev.xbutton.button == 8; }, nullptr))
+      << "the victim did not get the back button";
+  ASSERT_TRUE(queue_.PumpUntil([&] { return Count("WM_HOOK_KEY_MSMACRO_MSG") >= 2; }));
+  EXPECT_EQ(sent_[0].mouse.x, 50);
+  EXPECT_EQ(sent_[0].mouse.y, 50);
   EXPECT_EQ(hook_->RemoveHooks(), 1);
 }
 
