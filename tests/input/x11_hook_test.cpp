@@ -4,6 +4,8 @@
 // events are run on the test thread, which stands in for the UI thread.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -286,6 +288,41 @@ TEST_F(X11HookTest, ASignalFreesTheKeyboard) {
   }
   EXPECT_TRUE(free);
   hook_->RemoveHooks();
+}
+
+TEST_F(X11HookTest, AProgramKilledWhileHoldingTheKeyboardFreesIt) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child: hooks of its own, then it waits to be killed (SIGTERM's
+    // default action, as for a program that does not catch it).
+    close(ready[0]);
+    auto backend = X11InputBackend::Create([](std::function<void()>) {});
+    CDeviceHook hook(std::move(backend));
+    char ok = hook.SetHooks(
+                  4, [](MessageId, uintptr_t, intptr_t) -> intptr_t { return 0; }, true, true) == 1;
+    [[maybe_unused]] ssize_t n = write(ready[1], &ok, 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(ok, 1) << "the child could not set its hooks";
+  EXPECT_FALSE(KeyboardFree()) << "the child does not hold the keyboard";
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  // The server drops the grab once it sees the connection closed; each try
+  // is a round trip to it.
+  auto deadline = Clock::now() + kPatience;
+  bool free = false;
+  while (!(free = KeyboardFree()) && Clock::now() < deadline) {
+  }
+  EXPECT_TRUE(free);
 }
 
 }  // namespace
