@@ -195,6 +195,20 @@ TEST_F(X11HookTest, RecordingTakesTheKeyAwayFromOtherWindows) {
   EXPECT_EQ(sent_.size(), 2u);
 }
 
+TEST_F(X11HookTest, AHeldKeyRepeatsAsPressesWithoutReleases) {
+  ASSERT_EQ(hook_->SetHooks(4, Target(), true, false), 1);
+  XTestFakeKeyEvent(display_, kKeycodeA, True, CurrentTime);
+  XSync(display_, False);
+  // The server's auto-repeat starts after its delay; wait for the third press.
+  bool repeated = queue_.PumpUntil([&] { return sent_.size() >= 3; });
+  XTestFakeKeyEvent(display_, kKeycodeA, False, CurrentTime);
+  XSync(display_, False);
+  ASSERT_TRUE(repeated) << "no auto-repeat from the server";
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(sent_[i].wParam, kMsgKeyDown) << "event " << i;
+  ASSERT_TRUE(queue_.PumpUntil([&] { return !sent_.empty() && sent_.back().wParam == kMsgKeyUp; }));
+  EXPECT_EQ(hook_->RemoveHooks(), 1);
+}
+
 TEST_F(X11HookTest, CapsLockIsReportedAndStillSwitches) {
   unsigned before = 0, after = 0;
   XkbGetIndicatorState(display_, XkbUseCoreKbd, &before);
