@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <cstdlib>
+#include <string>
 
 #ifdef KORVATH_HAVE_X11_INPUT
 #include "input/x11_input_backend.h"
@@ -116,9 +118,19 @@ bool InWindowInputBackend::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
+InputBackendKind ChooseInputBackend(std::string_view qtPlatform, std::string_view sessionType,
+                                    std::string_view waylandDisplay) {
+  if (qtPlatform != "xcb" || sessionType == "wayland" || !waylandDisplay.empty())
+    return InputBackendKind::kInWindow;
+  return InputBackendKind::kX11;
+}
+
 std::unique_ptr<IInputBackend> MakeInputBackend() {
 #ifdef KORVATH_HAVE_X11_INPUT
-  if (QGuiApplication::platformName() == "xcb") {
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (ChooseInputBackend(QGuiApplication::platformName().toStdString(), session ? session : "",
+                         wayland ? wayland : "") == InputBackendKind::kX11) {
     QPointer<QCoreApplication> app = QCoreApplication::instance();
     auto poster = [app](std::function<void()> task) {
       // Queued on the application object: run on the UI thread, in order.

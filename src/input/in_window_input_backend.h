@@ -14,6 +14,7 @@
 // unknown key.
 #include <QObject>
 #include <memory>
+#include <string_view>
 
 #include "input/input_backend.h"
 
@@ -44,9 +45,16 @@ class InWindowInputBackend : public QObject, public IInputBackend {
   bool filtering_ = false;
 };
 
-// The backend for this session: X11 on an X11 display (xcb), the in-window
-// one otherwise. Needs the QGuiApplication; events are handed over through
-// its event loop.
+// Which backend a session gets: X11 when Qt runs on X (xcb) in an X11
+// session; in-window on Wayland, also for a program on XWayland, whose grab
+// would hold back keys from X programs only.
+enum class InputBackendKind { kX11, kInWindow };
+InputBackendKind ChooseInputBackend(std::string_view qtPlatform, std::string_view sessionType,
+                                    std::string_view waylandDisplay);
+
+// The backend for this session (from the Qt platform, XDG_SESSION_TYPE and
+// WAYLAND_DISPLAY); in-window also when the X11 one cannot start. Needs the
+// QGuiApplication; events are handed over through its event loop.
 std::unique_ptr<IInputBackend> MakeInputBackend();
 
 }  // namespace korvath::input

@@ -136,5 +136,31 @@ TEST_F(InWindowBackendTest, ButtonsAreReportedAndStillReachTheWidgets) {
   EXPECT_EQ(hook_->RemoveHooks(), 1);
 }
 
+TEST(InputBackendChoiceTest, X11OnlyForAnX11SessionOnX) {
+  struct Case {
+    const char* name;
+    const char* platform;
+    const char* session;
+    const char* waylandDisplay;
+    InputBackendKind expected;
+  };
+  const Case cases[] = {
+      {"X11 session", "xcb", "x11", "", InputBackendKind::kX11},
+      {"Xvfb, no session type", "xcb", "", "", InputBackendKind::kX11},
+      {"XWayland by session type", "xcb", "wayland", "", InputBackendKind::kInWindow},
+      {"XWayland by display", "xcb", "", "wayland-0", InputBackendKind::kInWindow},
+      {"Wayland platform", "wayland", "wayland", "wayland-0", InputBackendKind::kInWindow},
+      {"offscreen", "offscreen", "x11", "", InputBackendKind::kInWindow},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChooseInputBackend(c.platform, c.session, c.waylandDisplay), c.expected) << c.name;
+}
+
+TEST(InputBackendChoiceTest, TheOffscreenPlatformGetsTheInWindowBackend) {
+  std::unique_ptr<IInputBackend> backend = MakeInputBackend();
+  ASSERT_NE(backend, nullptr);
+  EXPECT_FALSE(backend->CapturesOutsideTheProgram());
+}
+
 }  // namespace
 }  // namespace korvath::input
