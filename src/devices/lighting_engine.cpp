@@ -127,6 +127,26 @@ uint32_t BaseEffects::BreathFixed() {
   return PackLed(c.r, c.g, c.b, alpha);
 }
 
+uint32_t BaseEffects::Frame(Kind kind) {
+  switch (kind) {
+    case Kind::kColourWheel:
+      return Spectrum();
+    case Kind::kBreathSpectrum:
+      return BreathCycle();
+    case Kind::kStatic:
+      return Static();
+    case Kind::kBlink:
+      return Blink();
+    case Kind::kBreathFour:
+      return BreathFixed();
+    case Kind::kBlinkFour:
+      return BlinkFixed();
+    case Kind::kOff:
+      break;
+  }
+  return 0;
+}
+
 uint32_t BaseEffects::Static() const {
   return PackLed(light_.red, light_.green, light_.blue, BrightnessValue(light_.brightness));
 }

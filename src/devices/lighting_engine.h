@@ -88,6 +88,7 @@ struct EngineLight {
   int direction = 0;   // non-zero: the step counter counts up
   int multicolour = 0;
   uint8_t red = 0, green = 0, blue = 0;
+  friend bool operator==(const EngineLight&, const EngineLight&) = default;
 };
 
 // The base effects (breathing, static, colour wheel, blinking, off) with
@@ -117,6 +118,11 @@ class BaseEffects {
   uint32_t Spectrum();
   uint32_t Blink();
   uint32_t BlinkFixed();
+
+  // The base effects by kind, for a device's table of its effect indices.
+  enum class Kind { kColourWheel, kBreathSpectrum, kStatic, kBlink, kBreathFour, kBlinkFour, kOff };
+  // One frame of `kind`: the value every LED shows.
+  uint32_t Frame(Kind kind);
 
   // Advances `step` by one in `direction` (non-zero: up), keeping it below
   // `limit`: up wraps from limit - 1 to 0, down from 0 to limit - 1. A step

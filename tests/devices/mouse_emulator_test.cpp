@@ -550,21 +550,29 @@ TEST_F(MouseOnEmulator, ListenersHearTheMouseAndStopPromptly) {
 TEST_F(MouseOnEmulator, AButtonPressLightsTheReactivePreview) {
   AttachCable();
   mouse_->ReloadProfile();
+  MousePreview& preview = mouse_->Preview();  // its thread not running: frames on demand
   LightRecord light = core_->GetLightRecord();
   light.mode = 1;
+  light.brightness = 4;
+  light.multicolour = 1;
   core_->SetLightRecord(light);
   EXPECT_EQ(mouse_->ApplyCompanionCode(0x0403, true).kind, CompanionKind::kButtonPressed);
-  EXPECT_TRUE(mouse_->Preview().empty()) << "only the reactive effect reacts";
+  preview.RenderFrame();
+  for (int i = 0; i < mouse::kLedCount; ++i)
+    EXPECT_EQ(preview.StateOf(i).reactive, 0) << "only the reactive effect reacts, LED " << i;
+
   light.mode = MouseCore::kReactiveEffect;
   core_->SetLightRecord(light);
   mouse_->ApplyCompanionCode(0x0403, true);
-  ASSERT_EQ(mouse_->Preview().size(), static_cast<size_t>(core_->GetLedCount()));
-  for (const MouseCore::PreviewLed& led : mouse_->Preview()) {
-    EXPECT_EQ(led.intensity, 255);
-    EXPECT_EQ(led.reactive, 1);
-    EXPECT_LT(led.hue, 192);
+  preview.RenderFrame();
+  for (int i = 0; i < mouse::kLedCount; ++i) {
+    const MousePreview::LedState led = preview.StateOf(i);
+    EXPECT_EQ(led.reactive, 1) << "LED " << i;
+    EXPECT_EQ(led.intensity, 15) << "LED " << i << " rises by 15 a frame";
+    EXPECT_LT(led.hue, 192) << "LED " << i;
+    const lighting::Rgb c = lighting::kColourWheel[led.hue];
+    EXPECT_EQ(core_->GetLedValue(i), lighting::PackLed(c.r, c.g, c.b, 255 * 15 / 256)) << "LED " << i;
   }
-  EXPECT_EQ(lighting::LedAlpha(core_->GetLedValue(0)), 255);
 }
 
 }  // namespace

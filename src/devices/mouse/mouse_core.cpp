@@ -58,6 +58,7 @@ int MouseCore::ReadOnboardState() {
   if (block[12] < kStageCount) profile_.SetActiveStage(block[12]);
   profile_.SetLightInfo(light);
   profile_.Save();
+  SyncPreview();
   return kResultOk;
 }
 
@@ -65,6 +66,7 @@ int MouseCore::ReadOnboardState() {
 
 void MouseCore::ReloadProfile() {
   if (binding_.Reload()) ClearPreview();
+  SyncPreview();
   stages_ = profile_.GetDpiStages();
   if (stages_.size() > static_cast<size_t>(kStageCount)) stages_.resize(kStageCount);
   system_ = profile_.GetMouseSystemSettings();
@@ -88,6 +90,7 @@ void MouseCore::LoadFactoryProfile() {
   // An empty path loads the factory slot and writes nothing; the save then
   // makes the factory values the current profile's.
   if (binding_.LoadFactory()) ClearPreview();
+  SyncPreview();
   stages_ = profile_.GetDpiStages();
   if (stages_.size() > static_cast<size_t>(kStageCount)) stages_.resize(kStageCount);
   system_ = profile_.GetMouseSystemSettings();
@@ -95,9 +98,19 @@ void MouseCore::LoadFactoryProfile() {
 
 void MouseCore::LoadLightState() {
   if (binding_.LoadLightState()) ClearPreview();
+  SyncPreview();
 }
 
-void MouseCore::ClearPreview() { preview_.assign(preview_.size(), PreviewLed{}); }
+void MouseCore::ClearPreview() {
+  preview_.Restart();
+}
+
+void MouseCore::SyncPreview() {
+  const LightRecord light = core_.GetLightRecord();
+  preview_.SetLight(EngineLight{light.mode, light.brightness, light.speed, light.direction, light.multicolour,
+                                light.red, light.green, light.blue});
+  preview_.SetEffectSteps(binding_.EffectSteps());
+}
 
 void MouseCore::SetStageList(std::vector<DpiStage> stages) {
   if (stages.size() > static_cast<size_t>(kStageCount)) stages.resize(kStageCount);
@@ -180,17 +193,9 @@ CompanionCode MouseCore::ApplyCompanionCode(uint16_t code, bool cable) {
   const bool connected = core_.Channel().IsConnected();
   switch (what.kind) {
     case CompanionKind::kButtonPressed:
-      if (core_.GetLightRecord().mode == kReactiveEffect) {
-        preview_.resize(static_cast<size_t>(core_.GetLedCount()));
-        for (size_t i = 0; i < preview_.size(); ++i) {
-          PreviewLed& led = preview_[i];
-          led.intensity = 255;
-          led.reactive = 1;
-          led.hue = static_cast<uint8_t>(random_() % 192);
-          const lighting::Rgb colour = lighting::kColourWheel[led.hue];
-          core_.SetLedValue(static_cast<int>(i), lighting::PackLed(colour.r, colour.g, colour.b, 255));
-        }
-      }
+      // Every LED of the reactive effect starts rising (other effects ignore it).
+      SyncPreview();
+      preview_.ButtonPressed();
       break;
     case CompanionKind::kProfileSwitched:
       if (!connected) return {};

@@ -27,6 +27,7 @@
 #include "devices/device_core.h"
 #include "devices/device_session.h"
 #include "devices/mouse/mouse_memory.h"
+#include "devices/mouse/mouse_preview.h"
 #include "devices/profile_binding.h"
 #include "devices/shared/upload_images.h"
 #include "profiles/mouse_profile.h"
@@ -158,17 +159,15 @@ class MouseCore {
   // the next settings write keeps the stage the user chose on the mouse.
   CompanionCode ApplyCompanionCode(uint16_t code, bool cable);
 
-  // The preview's per-LED state, which a button press sets for the reactive effect.
-  struct PreviewLed {
-    uint8_t intensity = 0;
-    uint8_t reactive = 0;  // 0 idle, 1 rising, 2 falling
-    uint8_t hue = 0;
-  };
-  const std::vector<PreviewLed>& Preview() const { return preview_; }
-  static constexpr uint8_t kReactiveEffect = 6;
+  // ---- the lighting preview (its thread is started by the page)
+  MousePreview& Preview() { return preview_; }
+  // The light record's effect, speed, brightness, direction and colour, and
+  // the custom effect's steps, to the preview.
+  void SyncPreview();
+  static constexpr uint8_t kReactiveEffect = MousePreview::kReactiveEffect;
 
  private:
-  // A new effect starts its preview from dark.
+  // A reloaded light state starts the preview from dark.
   void ClearPreview();
   DeviceCore& core_;
   CMouseProfiledata profile_;
@@ -179,8 +178,7 @@ class MouseCore {
   int activeProfile_ = 0;
   std::vector<DpiStage> stages_;
   MouseSystemSettings system_;
-  std::vector<PreviewLed> preview_;
-  std::minstd_rand random_{0x221C};
+  MousePreview preview_{core_};  // stopped before the profile and binding it was fed from go
   DeviceSession session_;  // last: its listeners stop before the rest goes
 };
 

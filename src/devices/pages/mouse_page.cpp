@@ -1,5 +1,6 @@
 #include "devices/pages/mouse_page.h"
 
+#include <QEvent>
 #include <QMetaObject>
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +36,7 @@ CMorvanixMouseDevice::CMorvanixMouseDevice(const DeviceCoreOptions& options)
     : CoreBackedDevice(options), mouse_(Core()) {}
 
 CMorvanixMouseDevice::~CMorvanixMouseDevice() {
+  mouse_.Preview().Stop();
   mouse_.StopListeners();
 }
 
@@ -245,9 +247,11 @@ bool CMorvanixMouseDevice::AttachCompanion(const InterfaceEntry& entry, int* err
 void CMorvanixMouseDevice::DetachCompanion(const InterfaceEntry& entry) {
   const KindTraits* traits = TraitsOfKind(entry.kindCode);
   mouse_.DetachCompanion(traits && traits->viaReceiver);
+  UpdatePreviewSleep();
 }
 
 void CMorvanixMouseDevice::StopWorkers() {
+  mouse_.Preview().Stop();
   CMorvanixUSBDevice::StopWorkers();
   mouse_.StopListeners();
 }
@@ -295,6 +299,27 @@ int CMorvanixMouseDevice::ReadDevice() {
   ApplySliderRanges();
   ReloadProfile();
   RefreshPanel();
+  // The preview starts afresh after each connect-time read.
+  MousePreview& preview = mouse_.Preview();
+  preview.Stop();
+  preview.Restart();
+  UpdatePreviewSleep();
+  preview.Start();
+  return result;
+}
+
+// ---- the preview
+
+void CMorvanixMouseDevice::UpdatePreviewSleep() {
+  MousePreview& preview = mouse_.Preview();
+  preview.SetConnected(Core().Channel().IsConnected());
+  preview.SetPaused(!isVisible());
+}
+
+bool CMorvanixMouseDevice::event(QEvent* event) {
+  const bool result = CMorvanixUSBDevice::event(event);
+  // Shown or hidden (also with the window): the preview renders only while seen.
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide) UpdatePreviewSleep();
   return result;
 }
 
@@ -305,6 +330,8 @@ int CMorvanixMouseDevice::ReadOnboardState() {
 }
 
 int CMorvanixMouseDevice::PollPowerStatus() {
+  // The power poll is where a link that went away is noticed: the preview sleeps then.
+  UpdatePreviewSleep();
   const int result = mouse_.PollPowerStatus(IsPowerPollingSuspended());
   if (result != kResultOk) return 0;
   if (WindowImplBase* window = GetMainWindow()) window->SendMessage(kMsgPowerReport, mouse_.Power()[4], 0);
@@ -362,6 +389,7 @@ void CMorvanixMouseDevice::SetPanelKind(int32_t kind) {
 void CMorvanixMouseDevice::SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
   CMorvanixUSBDevice::SetLightParams(w0, w1, w2, w3);
   mouse_.SetLightRecord(Core().GetLightRecord());
+  mouse_.SyncPreview();
 }
 
 }  // namespace korvath

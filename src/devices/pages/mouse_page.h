@@ -3,7 +3,10 @@
 // or through its receiver, kind 6). The device work lives in MouseCore; this
 // class binds the page's DPI, report-rate and pointer controls to it, offers
 // the accessors the main window's handlers use, and carries the companion
-// codes from the listener threads to the UI thread.
+// codes from the listener threads to the UI thread. The lighting preview
+// (MouseCore's MousePreview) starts after each connect-time read, follows the
+// light record and sleeps while the page is hidden or the mouse is not
+// connected.
 //
 // The accessors look each control up by name once and do nothing when the
 // page has no such control.
@@ -118,6 +121,9 @@ class CMorvanixMouseDevice : public CoreBackedDevice<MouseCore> {
   void ApplySliderRanges();
   void StyleThumb(CSliderUI* slider, bool active);
   void StyleControls();
+  // The preview renders while the mouse is connected and the page can be seen.
+  void UpdatePreviewSleep();
+  bool event(QEvent* event) override;
 
   MouseCore mouse_;
   std::array<StageControls, kStageCount> stages_{};

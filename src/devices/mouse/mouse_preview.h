@@ -1,0 +1,171 @@
+#pragma once
+// MousePreview: the mouse's lighting preview. Renders the mouse's current
+// effect into its 15 LED values on its own thread (a PreviewWorker); after
+// every pass the per-LED light list is drawn over the frame and only the LED
+// words that changed are written (PreviewCanvas). Plain C++.
+//
+// Effects by index (the on-board state's effect, the light record's mode):
+//   0  wave over the LED groups: colour wheel 7 entries per group, or the
+//      record's colour along the 96-entry wave
+//   1  colour wheel   2  breathing spectrum   3  static colour
+//   4  blinking       7  breathing four colours   8  blinking four colours
+//   9  off                                                (base effects)
+//   5  group pulse: a pulse travels over the groups on the audio bars
+//   6  reactive: a button press (companion code 0x0403) lights every LED,
+//      which rises by 15 to 255 and falls back by 15 to 0
+//   10 and above: the custom effect sequence (SetEffectSteps)
+// Frame interval: 28, 23, 18, 13, 7 ticks of 2 ms for speed 0-4; the custom
+// sequence paces itself.
+//
+// The 15 LEDs form 7 groups for the wave and the pulse (up to three LEDs a
+// group, -1 none): {0, 13}, {1, 12}, {2, 11}, {3, 10}, {4, 9}, {5, 8},
+// {6, 14, 7}.
+//
+// Threads: the preview thread owns the per-LED state. The UI thread's inputs
+// (light record, steps, button presses) go through inboxes that the thread
+// takes at the start of each pass; each input wakes the thread. RenderFrame
+// and Pass run the same code on the calling thread, for tests: only while the
+// thread is not running.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "devices/custom_effect_player.h"
+#include "devices/lighting_engine.h"
+#include "devices/preview_canvas.h"
+#include "devices/preview_worker.h"
+#include "profiles/basic_profile.h"
+
+namespace korvath {
+
+class DeviceCore;
+
+namespace mouse {
+inline constexpr int kLedCount = 15;
+inline constexpr int kLedGroupCount = 7;
+inline constexpr int kLedsPerGroup = 3;
+// MouseLedGroups: the LED indexes of each group, -1 for none.
+extern const std::array<std::array<int8_t, kLedsPerGroup>, kLedGroupCount> kLedGroups;
+// The audio bars of the group pulse: one per group, and the 23 peaks that
+// rotate over them (a peak in places 0..6 lights the bar of its place).
+inline constexpr int kPulsePeakCount = 23;
+}  // namespace mouse
+
+class MousePreview {
+ public:
+  static constexpr int kWaveEffect = 0;
+  static constexpr int kGroupPulseEffect = 5;
+  static constexpr int kReactiveEffect = 6;
+  static constexpr int kFirstCustomEffect = 10;
+
+  struct Options {
+    lighting::Clock clock = lighting::SteadyTickMs;
+    std::chrono::milliseconds joinTimeout{1000};
+    uint32_t randomSeed = 0x221C;  // the reactive effect's hues
+  };
+
+  MousePreview(DeviceCore& core, Options options);
+  explicit MousePreview(DeviceCore& core) : MousePreview(core, Options{}) {}
+  // Stops the thread.
+  ~MousePreview();
+
+  // Per LED: the reactive effect's intensity and state, and its hue.
+  struct LedState {
+    uint8_t intensity = 0;
+    uint8_t reactive = 0;  // 0 idle, 1 rising, 2 falling
+    uint8_t hue = 0;       // colour wheel index 0..191
+  };
+
+  MousePreview(const MousePreview&) = delete;
+  MousePreview& operator=(const MousePreview&) = delete;
+
+  // ---- inputs (UI thread, any time)
+  // The light record's effect (mode), speed, brightness, direction,
+  // multicolour and colour. A new effect starts from dark.
+  void SetLight(const EngineLight& light);
+  EngineLight Light() const { return light_.Last(); }
+  // Starts the current effect over from dark.
+  void Restart();
+  // The thread runs a pass now (with the ticks elapsed so far).
+  void Wake() { worker_.Wake(); }
+  // The custom effect sequence (effects 10 and above); a list equal to the
+  // last one changes nothing.
+  void SetEffectSteps(const std::vector<LightEffectStep>& steps);
+  // A button press (companion code 0x0403): in the reactive effect every
+  // LED starts rising, with a new random hue. False (nothing done) in any
+  // other effect.
+  bool ButtonPressed();
+  void SetPaused(bool paused) { worker_.SetPaused(paused); }
+  // Renders only while connected (false at construction).
+  void SetConnected(bool connected) { worker_.SetConnected(connected); }
+
+  // ---- the thread
+  bool Start() { return worker_.Start(); }
+  bool Stop() { return worker_.Stop(); }
+  bool IsRunning() const { return worker_.IsRunning(); }
+  const PreviewWorker& Worker() const { return worker_; }
+
+  // ---- the same work without the thread (tests, benchmarks)
+  // One frame of the current effect now, then the light list.
+  void RenderFrame();
+  // One pass as the thread runs it: after `elapsedTicks` ticks, renders the
+  // frames due (one at once after an input changed the effect); then the
+  // light list. Returns the ticks until the next frame, or
+  // PreviewWorker::kIdle for a frame that cannot change by itself.
+  uint32_t Pass(uint32_t elapsedTicks);
+  uint64_t FramesRendered() const { return frames_.load(); }
+  LedState StateOf(int led) const;
+
+  // The frame interval at a speed, in ticks; 0 for the custom sequence.
+  static uint32_t FrameIntervalTicks(int effect, int speed);
+  static bool IsCustomEffect(int effect) { return effect >= kFirstCustomEffect; }
+
+ private:
+  // Takes what the UI thread handed over; true when a frame is due at once.
+  bool Drain();
+  void StartFromDark();
+  void Render();
+  bool IsStill() const;
+  uint8_t Level() const;
+  void Fill(uint32_t value);
+  void GroupFill(int group, uint32_t value);
+
+  void FrameWave();
+  void FrameGroupPulse();
+  void FrameReactive();
+  // The pulse's colour of a group (alpha 0): the record's, or in
+  // multicolour the wheel 12 entries further per group.
+  uint32_t PulseColour(int group) const;
+
+  lighting::Clock clock_;
+
+  // ---- inboxes (UI thread puts, the thread takes)
+  PreviewInbox<EngineLight> light_;
+  PreviewInbox<std::vector<LightEffectStep>> steps_;
+  std::atomic<uint64_t> presses_{0};  // button presses in the reactive effect
+  std::atomic<bool> restart_{false};
+
+  // ---- the thread's own state
+  EngineLight setting_;
+  bool started_ = false;    // a setting has been taken
+  bool renderNow_ = false;  // RenderFrame: one frame whatever the count
+  uint64_t pressesSeen_ = 0;
+  BaseEffects base_;
+  CustomEffectPlayer player_;
+  PreviewCanvas canvas_;
+  FramePacer pacer_;
+  std::minstd_rand random_;
+  uint8_t step_ = 0;  // the wave's and the pulse's step counter
+  std::array<LedState, mouse::kLedCount> leds_{};
+  std::array<uint8_t, mouse::kLedGroupCount> bars_{};
+  std::array<uint8_t, mouse::kPulsePeakCount> peaks_{};
+  std::array<uint32_t, mouse::kLedGroupCount> groupColours_{};  // the pulse's, alpha 0
+  std::atomic<uint64_t> frames_{0};
+
+  DevicePreviewThread worker_;  // last: stopped before the state its passes use goes
+};
+
+}  // namespace korvath

@@ -1,0 +1,67 @@
+#include "devices/preview_canvas.h"
+
+#include <algorithm>
+
+#include "devices/device_core.h"
+
+namespace korvath {
+
+PreviewCanvas::PreviewCanvas(DeviceCore& core, lighting::Clock clock, int ledCount)
+    : core_(core), count_(std::clamp(ledCount, 0, lighting::kMaxLedCount)), painter_(std::move(clock)) {}
+
+void PreviewCanvas::TakeLightList() {
+  list_ = core_.GetLightList();
+  painter_.Reset();
+  animates_ = false;
+  for (const LightRecord& record : list_)
+    if (record.valid && (record.mode == 0 || record.mode == 2 || record.mode == 3)) animates_ = true;
+}
+
+void PreviewCanvas::Publish(uint32_t elapsedTicks) {
+  // The generation is read before the copy: a list replaced during the copy
+  // is taken on the next pass.
+  bool all = writeAll_.exchange(false);
+  const uint64_t generation = core_.LightListGeneration();
+  if (generation != generation_) {
+    generation_ = generation;
+    TakeLightList();
+    all = true;
+  }
+  if (!list_.empty()) painter_.Paint(list_, elapsedTicks, frame_.data(), count_);
+  LightingEngine& engine = core_.Engine();
+  if (all)
+    engine.SetLedValues(frame_.data(), count_);
+  else
+    engine.SetChangedLedValues(frame_.data(), written_.data(), count_);
+  std::copy_n(frame_.begin(), count_, written_.begin());
+}
+
+}  // namespace korvath
+
+namespace korvath {
+
+DevicePreviewThread::DevicePreviewThread(DeviceCore& core, Pass pass, lighting::Clock clock,
+                                         std::chrono::milliseconds joinTimeout)
+    : PreviewWorker(std::move(pass), Options{std::move(clock), joinTimeout}), core_(core) {
+  core_.SetLightListObserver([this] { Wake(); });
+}
+
+DevicePreviewThread::~DevicePreviewThread() {
+  core_.SetLightListObserver(nullptr);
+  Stop();
+}
+
+uint32_t FramePacer::FramesDue(uint32_t elapsedTicks, uint32_t interval, bool due) {
+  interval = std::max<uint32_t>(interval, 1);
+  counted_ = std::min(counted_ + elapsedTicks, kMaxFrames * interval);
+  const uint32_t frames = counted_ / interval;
+  counted_ %= interval;
+  return due && frames == 0 ? 1 : frames;
+}
+
+uint32_t FramePacer::TicksLeft(uint32_t interval) const {
+  interval = std::max<uint32_t>(interval, 1);
+  return interval > counted_ ? interval - counted_ : 1;
+}
+
+}  // namespace korvath
