@@ -93,7 +93,10 @@ bool InWindowInputBackend::eventFilter(QObject* watched, QEvent* event) {
       raw.code = native > kKeycodeToEvdev ? native - kKeycodeToEvdev : 0;
       raw.timeMs = static_cast<uint32_t>(key->timestamp());
       bool lock = IsLockKey(key->key());
-      if (handler_) handler_(raw);
+      // Qt reports a held key as release-press pairs marked auto-repeat; the
+      // handlers expect repeated presses only, so the releases go unreported.
+      bool repeatRelease = !raw.down && key->isAutoRepeat();
+      if (handler_ && !repeatRelease) handler_(raw);
       return !lock;
     }
     case QEvent::MouseButtonPress:

@@ -63,8 +63,8 @@ class InWindowBackendTest : public ::testing::Test {
       return 0;
     };
   }
-  void Key(QEvent::Type type, int qtKey, unsigned evdev, const QString& text = {}) {
-    QKeyEvent event(type, qtKey, Qt::NoModifier, evdev + 8, 0, 0, text);
+  void Key(QEvent::Type type, int qtKey, unsigned evdev, const QString& text = {}, bool autoRepeat = false) {
+    QKeyEvent event(type, qtKey, Qt::NoModifier, evdev + 8, 0, 0, text, autoRepeat);
     QCoreApplication::sendEvent(edit_.windowHandle(), &event);
   }
   void Press(int qtKey, unsigned evdev, const QString& text = {}) {
@@ -103,6 +103,18 @@ TEST_F(InWindowBackendTest, KeysAreReportedAndHeldBackFromTheWidgets) {
   EXPECT_EQ(edit_.text(), "b");
   EXPECT_EQ(sent_.size(), 4u);
   EXPECT_EQ(hook_->RemoveHooks(), 0);
+}
+
+TEST_F(InWindowBackendTest, AHeldKeyRepeatsAsPressesWithoutReleases) {
+  ASSERT_EQ(hook_->SetHooks(1, Target(), true, false), 1);
+  Key(QEvent::KeyPress, Qt::Key_A, KEY_A, "a");
+  Key(QEvent::KeyRelease, Qt::Key_A, KEY_A, "a", true);  // as Qt reports a held key
+  Key(QEvent::KeyPress, Qt::Key_A, KEY_A, "a", true);
+  Key(QEvent::KeyRelease, Qt::Key_A, KEY_A, "a");
+  ASSERT_EQ(sent_.size(), 3u);
+  const uintptr_t expected[] = {kMsgKeyDown, kMsgKeyDown, kMsgKeyUp};
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(sent_[i].wParam, expected[i]) << "event " << i;
+  EXPECT_EQ(edit_.text(), "");
 }
 
 TEST_F(InWindowBackendTest, ButtonsAreReportedAndStillReachTheWidgets) {
