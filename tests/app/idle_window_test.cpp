@@ -89,7 +89,23 @@ class IdleWindow : public test::EmulatedWindowTest {
         }))
       return nullptr;
     if (!StreamKeyboard(keyboard) || !keyboard->Core().Sender().WaitIdle(10s) || !Fence()) return nullptr;
+    // The preview's last frame may still wait for the picture's next
+    // refresh (at most one interval later): run until every light button
+    // shows its LED's value, so no earlier change is repainted during a test.
+    if (!WaitFor([&] { return PictureCaughtUp(keyboard); }) || !Fence()) return nullptr;
     return keyboard;
+  }
+
+  // Every light button shows its LED's value (colour and intensity).
+  static bool PictureCaughtUp(CMorvanixUSBDevice* device) {
+    for (int i = 0; i < device->GetLedCount(); ++i) {
+      CDeviceKeyButtonUI* button = device->GetLightButton(i);
+      const uint32_t value = device->GetLedValue(i);
+      if (button && (button->GetLightColour() != (value & 0xFFFFFFu) ||
+                     button->GetLightIntensity() != lighting::LedAlpha(value)))
+        return false;
+    }
+    return true;
   }
 
   // The keyboard streams the PC's frames only in its PC-driven effects: it
