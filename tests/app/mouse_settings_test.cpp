@@ -110,6 +110,39 @@ TEST_F(MouseSettingsTest, TheRoadOfOneChangeByCable) {
   EXPECT_TRUE(emulator.Violations().empty());
 }
 
+// The lighting preview starts after the connect-time read, follows the light
+// record, and sleeps while the page is hidden or the mouse is gone.
+TEST_F(MouseSettingsTest, ThePreviewRunsWhileThePageIsSeenAndTheMouseConnected) {
+  PlugAndWaitForThePage(Product::kMouse);
+  MousePreview& preview = mouse_->Mouse().Preview();
+  const PreviewWorker& worker = preview.Worker();
+  ASSERT_TRUE(WaitFor([&] { return preview.IsRunning() && worker.IsConnected(); }));
+  EXPECT_EQ(preview.Light().mode, mouse_->Core().GetLightRecord().mode) << "the on-board state's effect";
+
+  // A wave at full speed: frames come while the page is seen.
+  LightRecord light = mouse_->Core().GetLightRecord();
+  light.mode = 0;
+  light.speed = 4;
+  light.brightness = 4;
+  light.multicolour = 1;
+  mouse_->Mouse().SetLightRecord(light);
+  mouse_->Mouse().SyncPreview();
+  EXPECT_EQ(preview.Light().speed, 4);
+  window->show();
+  ASSERT_TRUE(WaitFor([&] { return !worker.IsPaused(); })) << "the page is seen";
+  const uint64_t frames = preview.FramesRendered();
+  ASSERT_TRUE(WaitFor([&] { return preview.FramesRendered() > frames + 2; })) << "no frames while seen";
+  EXPECT_NE(mouse_->Core().GetLedValue(0), 0u);
+
+  window->hide();
+  ASSERT_TRUE(WaitFor([&] { return worker.IsPaused(); })) << "the preview goes on hidden";
+  window->show();
+  ASSERT_TRUE(WaitFor([&] { return !worker.IsPaused(); })) << "shown again";
+
+  ASSERT_TRUE(emulator.Unplug(Product::kMouse));
+  ASSERT_TRUE(WaitFor([&] { return !worker.IsConnected(); })) << "the mouse went away";
+}
+
 TEST_F(MouseSettingsTest, TheRoadOfOneChangeThroughTheReceiver) {
   PlugAndWaitForThePage(Product::kMouseReceiver);
   log_->Mark();

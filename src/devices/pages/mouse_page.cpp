@@ -311,9 +311,11 @@ int CMorvanixMouseDevice::ReadDevice() {
 // ---- the preview
 
 void CMorvanixMouseDevice::UpdatePreviewSleep() {
+  // Only a change is handed over: each one wakes the thread.
   MousePreview& preview = mouse_.Preview();
-  preview.SetConnected(Core().Channel().IsConnected());
-  preview.SetPaused(!isVisible());
+  const bool connected = Core().Channel().IsConnected();
+  if (preview.Worker().IsConnected() != connected) preview.SetConnected(connected);
+  if (preview.Worker().IsPaused() != !isVisible()) preview.SetPaused(!isVisible());
 }
 
 bool CMorvanixMouseDevice::event(QEvent* event) {
