@@ -179,7 +179,7 @@ class MouseCore {
   std::vector<DpiStage> stages_;
   MouseSystemSettings system_;
   MousePreview preview_{core_};  // stopped before the profile and binding it was fed from go
-  DeviceSession session_;  // last: its listeners stop before the rest goes
+  DeviceSession session_;        // last: its listeners stop before the rest goes
 };
 
 }  // namespace korvath
