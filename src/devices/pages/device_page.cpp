@@ -151,6 +151,32 @@ void CMorvanixUSBDevice::FrameBlink() { core_.FrameBlink(); }
 void CMorvanixUSBDevice::FrameBlinkFixed() { core_.FrameBlinkFixed(); }
 void CMorvanixUSBDevice::FrameOff() { core_.FrameOff(); }
 
+namespace {
+template <typename T>
+T* FindOnce(CControlUI* page, T*& cache, const QString& name) {
+  if (!cache) cache = dynamic_cast<T*>(CPaintManagerUI::FindSubControlByName(page, name));
+  return cache;
+}
+}  // namespace
+
+bool CMorvanixUSBDevice::IsOptionOn(COptionUI*& cache, const QString& name) {
+  COptionUI* option = FindOnce(this, cache, name);
+  return option && option->IsSelected();
+}
+
+void CMorvanixUSBDevice::SetOptionOn(COptionUI*& cache, const QString& name, bool on) {
+  if (COptionUI* option = FindOnce(this, cache, name)) option->Selected(on);
+}
+
+int CMorvanixUSBDevice::SliderValueOf(CSliderUI*& cache, const QString& name) {
+  CSliderUI* slider = FindOnce(this, cache, name);
+  return slider ? slider->GetValue() : 0;
+}
+
+void CMorvanixUSBDevice::SetSliderValueOf(CSliderUI*& cache, const QString& name, int value) {
+  if (CSliderUI* slider = FindOnce(this, cache, name)) slider->SetValue(value);
+}
+
 void CMorvanixUSBDevice::ShowLedValue(int index, uint32_t value) {
   if (CDeviceKeyButtonUI* button = GetLightButton(index))
     button->SetLightShown(value & 0xFFFFFFu, lighting::LedAlpha(value), true);

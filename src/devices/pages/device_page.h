@@ -27,6 +27,7 @@ namespace korvath {
 
 class CDeviceKeyButtonUI;
 class CEditUI;
+class COptionUI;
 class CSliderUI;
 class CTabLayoutUI;
 class WindowImplBase;
@@ -199,6 +200,12 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // and thumb (the accent for the active one), an edit's field.
   static void StyleDarkSlider(CSliderUI* slider, bool accent);
   static void StyleDarkEdit(CEditUI* edit);
+  // A check, option or slider of the page by name, looked up once into
+  // `cache`; an absent control reads as not selected or 0 and ignores a set.
+  bool IsOptionOn(COptionUI*& cache, const QString& name);
+  void SetOptionOn(COptionUI*& cache, const QString& name, bool on);
+  int SliderValueOf(CSliderUI*& cache, const QString& name);
+  void SetSliderValueOf(CSliderUI*& cache, const QString& name, int value);
 
   std::vector<CDeviceKeyButtonUI*> keyButtons_;
   std::vector<CDeviceKeyButtonUI*> lightButtons_;

@@ -54,9 +54,6 @@ T* CMorvanixKeyboardDevice::Lookup(T*& cache, const QString& name) {
   return cache;
 }
 
-COptionUI* CMorvanixKeyboardDevice::Flag(COptionUI*& cache, const char* name) {
-  return Lookup(cache, QString::fromLatin1(name));
-}
 
 void CMorvanixKeyboardDevice::SetPollingRate(int code) {
   const int shown = OptionOf(code);
@@ -66,40 +63,16 @@ void CMorvanixKeyboardDevice::SetPollingRate(int code) {
       option->Selected(k == shown);
 }
 
-bool CMorvanixKeyboardDevice::GetWinLock() {
-  COptionUI* option = Flag(winLock_, "winlockflag_option");
-  return option && option->IsSelected();
-}
+bool CMorvanixKeyboardDevice::GetWinLock() { return IsOptionOn(winLock_, QStringLiteral("winlockflag_option")); }
+void CMorvanixKeyboardDevice::SetWinLock(bool on) { SetOptionOn(winLock_, QStringLiteral("winlockflag_option"), on); }
+bool CMorvanixKeyboardDevice::GetWFlag() { return IsOptionOn(wFlag_, QStringLiteral("wflag_option")); }
+void CMorvanixKeyboardDevice::SetWFlag(bool on) { SetOptionOn(wFlag_, QStringLiteral("wflag_option"), on); }
+bool CMorvanixKeyboardDevice::GetKey6Flag() { return IsOptionOn(key6Flag_, QStringLiteral("6flag_option")); }
+void CMorvanixKeyboardDevice::SetKey6Flag(bool on) { SetOptionOn(key6Flag_, QStringLiteral("6flag_option"), on); }
 
-void CMorvanixKeyboardDevice::SetWinLock(bool on) {
-  if (COptionUI* option = Flag(winLock_, "winlockflag_option")) option->Selected(on);
-}
-
-bool CMorvanixKeyboardDevice::GetWFlag() {
-  COptionUI* option = Flag(wFlag_, "wflag_option");
-  return option && option->IsSelected();
-}
-
-void CMorvanixKeyboardDevice::SetWFlag(bool on) {
-  if (COptionUI* option = Flag(wFlag_, "wflag_option")) option->Selected(on);
-}
-
-bool CMorvanixKeyboardDevice::GetKey6Flag() {
-  COptionUI* option = Flag(key6Flag_, "6flag_option");
-  return option && option->IsSelected();
-}
-
-void CMorvanixKeyboardDevice::SetKey6Flag(bool on) {
-  if (COptionUI* option = Flag(key6Flag_, "6flag_option")) option->Selected(on);
-}
-
-int CMorvanixKeyboardDevice::GetRepeatRate() {
-  CSliderUI* slider = Lookup(repeatRate_, QStringLiteral("repeat_rate_slider"));
-  return slider ? slider->GetValue() : 0;
-}
-
+int CMorvanixKeyboardDevice::GetRepeatRate() { return SliderValueOf(repeatRate_, QStringLiteral("repeat_rate_slider")); }
 void CMorvanixKeyboardDevice::SetRepeatRate(int value) {
-  if (CSliderUI* slider = Lookup(repeatRate_, QStringLiteral("repeat_rate_slider"))) slider->SetValue(value);
+  SetSliderValueOf(repeatRate_, QStringLiteral("repeat_rate_slider"), value);
 }
 
 void CMorvanixKeyboardDevice::SetRepeatDelay(int option) {

@@ -126,7 +126,6 @@ class CMorvanixKeyboardDevice : public CoreBackedDevice<KeyboardCore> {
   // Finds a control of the page by name once; null when absent.
   template <typename T>
   T* Lookup(T*& cache, const QString& name);
-  COptionUI* Flag(COptionUI*& cache, const char* name);
   // Hands the light record (effect, levels, colour, second selector), the
   // audio style, the custom steps and, in effect 20, the custom group's
   // per-key colours to the preview; a new effect restarts it.

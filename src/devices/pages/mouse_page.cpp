@@ -174,43 +174,21 @@ void CMorvanixMouseDevice::SetPollingRate(int code) {
       option->Selected(k == code);
 }
 
-int CMorvanixMouseDevice::GetPointerSpeed() {
-  CSliderUI* slider = Lookup(pointerSpeed_, "pointer_speed_slider");
-  return slider ? slider->GetValue() : 0;
-}
-
+int CMorvanixMouseDevice::GetPointerSpeed() { return SliderValueOf(pointerSpeed_, "pointer_speed_slider"); }
 void CMorvanixMouseDevice::SetPointerSpeed(int value) {
-  if (CSliderUI* slider = Lookup(pointerSpeed_, "pointer_speed_slider")) slider->SetValue(value);
+  SetSliderValueOf(pointerSpeed_, "pointer_speed_slider", value);
 }
-
-bool CMorvanixMouseDevice::GetPointerPrecision() {
-  COptionUI* check = Lookup(pointerPrecision_, "pointer_precision_check");
-  return check && check->IsSelected();
-}
-
+bool CMorvanixMouseDevice::GetPointerPrecision() { return IsOptionOn(pointerPrecision_, "pointer_precision_check"); }
 void CMorvanixMouseDevice::SetPointerPrecision(bool on) {
-  if (COptionUI* check = Lookup(pointerPrecision_, "pointer_precision_check")) check->Selected(on);
+  SetOptionOn(pointerPrecision_, "pointer_precision_check", on);
 }
-
-bool CMorvanixMouseDevice::GetScrollByPage() {
-  COptionUI* check = Lookup(scrollsPage_, "scrolls_page_check");
-  return check && check->IsSelected();
-}
-
-int CMorvanixMouseDevice::GetScrollSpeed() {
-  CSliderUI* slider = Lookup(scrollSpeed_, "scroll_speed_slider");
-  return slider ? slider->GetValue() : 0;
-}
-
+bool CMorvanixMouseDevice::GetScrollByPage() { return IsOptionOn(scrollsPage_, "scrolls_page_check"); }
+int CMorvanixMouseDevice::GetScrollSpeed() { return SliderValueOf(scrollSpeed_, "scroll_speed_slider"); }
 void CMorvanixMouseDevice::SetScroll(bool byPage, int lines) {
-  if (COptionUI* check = Lookup(scrollsPage_, "scrolls_page_check")) check->Selected(byPage);
-  if (CSliderUI* slider = Lookup(scrollSpeed_, "scroll_speed_slider")) slider->SetValue(lines);
+  SetOptionOn(scrollsPage_, "scrolls_page_check", byPage);
+  SetSliderValueOf(scrollSpeed_, "scroll_speed_slider", lines);
 }
-
-int CMorvanixMouseDevice::GetDoubleClickTime() {
-  CSliderUI* slider = Lookup(doubleClick_, "double_click_slider");
-  return slider ? slider->GetValue() : 0;
-}
+int CMorvanixMouseDevice::GetDoubleClickTime() { return SliderValueOf(doubleClick_, "double_click_slider"); }
 
 int CMorvanixMouseDevice::GetDoubleClickMaximum() {
   CSliderUI* slider = Lookup(doubleClick_, "double_click_slider");
@@ -218,7 +196,7 @@ int CMorvanixMouseDevice::GetDoubleClickMaximum() {
 }
 
 void CMorvanixMouseDevice::SetDoubleClickTime(int value) {
-  if (CSliderUI* slider = Lookup(doubleClick_, "double_click_slider")) slider->SetValue(value);
+  SetSliderValueOf(doubleClick_, "double_click_slider", value);
 }
 
 void CMorvanixMouseDevice::SetSelectedKeyEntry(const KeyListEntry& entry) {
