@@ -244,6 +244,10 @@ void CDeviceOptionUI::OnConnectTimer() {
 void CDeviceOptionUI::OnLinkWatch() {
   CommandChannel& channel = device_->GetCommandChannel();
   const bool viaReceiver = channel.wireless.load() != 0;
+  if (viaReceiver && cableCheck_ && cableCheck_()) {
+    Disarm(kTimerLinkWatch);
+    return;
+  }
   if (viaReceiver) {
     const int linked = device_->IsLinked();
     if (linked == 1 && !shown_) {

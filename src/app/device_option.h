@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "ui/containers.h"
 
@@ -78,6 +79,11 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   void StartConnectTimer();
   // The link watch: 1007 after `ms`, only while the device's channel is connected.
   void StartLinkWatch(unsigned ms);
+  // Asked on each link watch while the device is reached through its
+  // receiver: true when it moved the device to a plugged cable (the watch
+  // then ends). The strip sets it; events lost in fast replugs can leave a
+  // device on its receiver with the cable plugged, and this mends that.
+  void SetCableCheck(std::function<bool()> check) { cableCheck_ = std::move(check); }
   // Stops every timer of the entry (the device went away).
   void StopTimers();
   void OnTimer(unsigned id);
@@ -113,6 +119,7 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   bool shown_ = false;
   int retries_ = 0;
   QElapsedTimer repaintClock_;  // since the LED values were last shown on the picture
+  std::function<bool()> cableCheck_;
 };
 
 }  // namespace korvath

@@ -186,6 +186,8 @@ CMorvanixUSBDevice* DeviceStrip::BuildPanels(int interfaceRow) {
   option->Show(false);
   option->SetNameText(QString::fromUtf8(type.typeName));
   option->BindDevice(object);
+  if (InterfaceTable()[static_cast<size_t>(interfaceRow)].hasPartner)
+    option->SetCableCheck([this, interfaceRow] { return MoveToPluggedCable(interfaceRow); });
   entries_.push_back(option);
   return object;
 }
@@ -266,6 +268,21 @@ void DeviceStrip::DeviceRemoved(int index) {
     option->StopTimers();
     HideEntry(PositionOf(option));
   }
+}
+
+bool DeviceStrip::MoveToPluggedCable(int cableRow) {
+  const InterfaceEntry cable = entryOf_(cableRow);
+  if (!IsCableKind(cable.kindCode) || !cable.bound || cable.devicePath.empty()) return false;
+  CMorvanixUSBDevice* device = DeviceBoundTo(cableRow);
+  if (!device || device->GetCommandChannel().wireless.load() == 0) return false;
+  // One try per plugged cable: a cable that cannot be opened is not tried
+  // again every few seconds at the cost of the working receiver.
+  std::string& tried = cableTried_[cableRow];
+  if (tried == cable.devicePath) return false;
+  tried = cable.devicePath;
+  TraceStrip("the cable is plugged while the receiver is in use: switch to the cable");
+  SwitchLink(cableRow, cable, false);
+  return device->GetCommandChannel().wireless.load() == 0;
 }
 
 void DeviceStrip::SwitchLink(int index, const InterfaceEntry& entry, bool toReceiver) {

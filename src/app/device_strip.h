@@ -10,6 +10,8 @@
 // device only hides its entry. Everything here runs on the UI thread.
 #include <QString>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "devices/catalogue.h"
@@ -77,6 +79,9 @@ class DeviceStrip {
   // Moves the mouse or keyboard of entry `index` to its receiver (toReceiver)
   // or its cable; nothing when it is connected there already.
   void SwitchLink(int index, const InterfaceEntry& entry, bool toReceiver);
+  // A device on its receiver whose cable row (`cableRow`) is bound moves to
+  // the cable. True when the device is on the cable afterwards.
+  bool MoveToPluggedCable(int cableRow);
   // The device list of a kind code (receiver kinds share their device's list).
   std::vector<CMorvanixUSBDevice*>* ListForKind(uint32_t kindCode);
   // The object whose bound interface is catalogue row `row`.
@@ -96,6 +101,7 @@ class DeviceStrip {
   std::vector<CMorvanixUSBDevice*> mice_, keyboards_, pads_, headsets_;
   std::vector<CControlUI*> powerPanels_;
   std::function<void()> onHideSelected_;
+  std::map<int, std::string> cableTried_;  // cable row -> the path MoveToPluggedCable last tried
 };
 
 }  // namespace korvath
