@@ -243,6 +243,31 @@ TEST(Enumeration, FollowsUnplugAndReplugWithAReusedNodeNumber) {
   EXPECT_TRUE(hid::PathPresent(tree.roots(), second[0]));
 }
 
+TEST(Enumeration, ANodeRepluggedBetweenTwoListingsIsDescribedAfresh) {
+  // The node's entry (and often its inode number) comes back for the next
+  // device without a listing in between: what was cached for the one before
+  // (here a description that failed) must not hide the new device.
+  FakeHidTree tree;
+  hid::Enumerator e(tree.roots());
+  Bytes truncated = test::CommandInterfaceDescriptor();
+  truncated.resize(20);
+  for (int round = 1; round <= 5; ++round) {
+    tree.Plug({.number = 2, .interfaceNumber = 0, .descriptor = truncated,
+               .hidSequence = 2 * round});
+    std::vector<std::string> paths;
+    ASSERT_TRUE(e.Enumerate(&paths)) << "round " << round;
+    EXPECT_TRUE(paths.empty()) << "round " << round << ": a broken descriptor gives no path";
+    tree.Unplug(2);
+    tree.Plug({.number = 2, .interfaceNumber = 0, .descriptor = test::DecoyDescriptor(),
+               .hidSequence = 2 * round + 1});
+    ASSERT_TRUE(e.Enumerate(&paths)) << "round " << round;
+    ASSERT_EQ(paths.size(), 1u) << "round " << round << ": the new device behind the same node";
+    EXPECT_TRUE(hid::PathPresent(tree.roots(), paths[0])) << "round " << round;
+    tree.Unplug(2);
+    ASSERT_TRUE(e.Enumerate(&paths)) << "round " << round;
+  }
+}
+
 TEST(Enumeration, RefusesPathsOverTheLimit) {
   // A device root deep enough to push the path past 259 characters.
   FakeHidTree tree;

@@ -272,12 +272,19 @@ bool Enumerator::Enumerate(std::vector<std::string>* paths) {
 
   std::map<std::string, Cached> seen;
   for (const Entry& entry : entries) {
+    // The node's HID instance is read every pass (one link read): a node
+    // name and even its entry's inode come back for the next device (the
+    // inode numbers of a removed entry are reused at once), and a cached
+    // description, or a cached failure to describe, of the one before
+    // would hide the new device for good.
+    const std::string instance = InstanceOfNode(roots_, entry.name);
+    if (instance.empty()) continue;  // going away right now
     auto it = cache_.find(entry.name);
-    if (it == cache_.end() || it->second.inode != entry.inode || entry.inode == 0) {
+    if (it == cache_.end() || it->second.inode != entry.inode || entry.inode == 0 ||
+        it->second.instance != instance) {
       Cached fresh;
       fresh.inode = entry.inode;
-      fresh.instance = InstanceOfNode(roots_, entry.name);
-      if (fresh.instance.empty()) continue;  // going away right now
+      fresh.instance = instance;
       NodeInfo info;
       if (DescribeNode(roots_, entry.name, &info) && info.instance == fresh.instance) {
         const size_t count = info.collections.size();
