@@ -5,8 +5,15 @@
 // the device, refreshing its controls, its preview) stays in its own page.
 //
 // The core belongs to the page that derives from this; ClassCore() gives it.
+// The companion (the device's own notifications) is attached here too: the
+// listener thread hands each code to the UI thread queued on the page, where
+// the core carries it out and the page shows what it was.
+#include <QMetaObject>
+#include <cerrno>
+#include <cstdint>
 #include <vector>
 
+#include "devices/catalogue.h"
 #include "devices/pages/device_page.h"
 
 namespace korvath {
@@ -34,8 +41,38 @@ class CoreBackedDevice : public CMorvanixUSBDevice {
   }
   int SaveProfile() override { return ClassCore().SaveProfile() ? 1 : 0; }
 
+  // The cable's or the receiver's companion, each with its own listener.
+  bool AttachCompanion(const InterfaceEntry& entry, int* error = nullptr) override {
+    // The listener runs on its own thread: its codes come to the UI thread
+    // queued on this page, and are dropped if the page is gone by then.
+    const bool opened =
+        ClassCore().AttachCompanion(entry.devicePath, ViaReceiver(entry), [this](uint16_t code, bool cable) {
+          QMetaObject::invokeMethod(
+              this, [this, code, cable] { OnCompanionCode(code, cable); }, Qt::QueuedConnection);
+        });
+    if (error) *error = opened ? 0 : errno;
+    return opened;
+  }
+  void DetachCompanion(const InterfaceEntry& entry) override {
+    ClassCore().DetachCompanion(ViaReceiver(entry));
+    CompanionDetached();
+  }
+  // What a listener's code does, on the UI thread: the core carries it out,
+  // the page shows it (ShowCompanionOutcome).
+  void OnCompanionCode(uint16_t code, bool cable) {
+    ShowCompanionOutcome(ClassCore().ApplyCompanionCode(code, cable).kind);
+  }
+
  protected:
   virtual DeviceClassCore& ClassCore() = 0;
+  // Told after a companion was detached.
+  virtual void CompanionDetached() {}
+
+ private:
+  static bool ViaReceiver(const InterfaceEntry& entry) {
+    const KindTraits* traits = TraitsOfKind(entry.kindCode);
+    return traits && traits->viaReceiver;
+  }
 };
 
 }  // namespace korvath

@@ -152,12 +152,32 @@ void CMorvanixUSBDevice::FrameBlinkFixed() { core_.FrameBlinkFixed(); }
 void CMorvanixUSBDevice::FrameOff() { core_.FrameOff(); }
 
 namespace {
+constexpr unsigned kTimerReadBack = 1002;
+constexpr unsigned kReadBackDelayMs = 50;
+
 template <typename T>
 T* FindOnce(CControlUI* page, T*& cache, const QString& name) {
   if (!cache) cache = dynamic_cast<T*>(CPaintManagerUI::FindSubControlByName(page, name));
   return cache;
 }
 }  // namespace
+
+void CMorvanixUSBDevice::ShowCompanionOutcome(CompanionKind kind) {
+  switch (kind) {
+    case CompanionKind::kSettingsChanged:
+      if (CControlUI* entry = GetOptionEntry())
+        if (CPaintManagerUI* manager = entry->GetManager())
+          manager->SetTimer(entry, kTimerReadBack, kReadBackDelayMs);
+      break;
+    case CompanionKind::kProfileSwitched:
+    case CompanionKind::kStageSwitched:
+      RefreshPanel();
+      break;
+    case CompanionKind::kButtonPressed:  // the preview lights the pressed LEDs itself
+    case CompanionKind::kIgnored:
+      break;
+  }
+}
 
 bool CMorvanixUSBDevice::IsOptionOn(COptionUI*& cache, const QString& name) {
   COptionUI* option = FindOnce(this, cache, name);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "devices/device_core.h"
+#include "devices/shared/onboard_codes.h"
 #include "ui/containers.h"
 #include "ui/notify.h"
 
@@ -202,6 +203,10 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   static void StyleDarkEdit(CEditUI* edit);
   // A check, option or slider of the page by name, looked up once into
   // `cache`; an absent control reads as not selected or 0 and ignores a set.
+  // What a companion code turned out to be, shown: a changed setting arms the
+  // strip entry's read-back timer (1002, 50 ms); a profile or stage switch
+  // refreshes the page.
+  void ShowCompanionOutcome(CompanionKind kind);
   bool IsOptionOn(COptionUI*& cache, const QString& name);
   void SetOptionOn(COptionUI*& cache, const QString& name, bool on);
   int SliderValueOf(CSliderUI*& cache, const QString& name);

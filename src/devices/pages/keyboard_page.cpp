@@ -13,10 +13,6 @@
 namespace korvath {
 namespace {
 
-// The strip entry's timer whose expiry reads the on-board state back.
-constexpr unsigned kTimerReadBack = 1002;
-constexpr unsigned kReadBackDelayMs = 50;
-
 // The effects whose frames the PC computes and streams to the keyboard.
 constexpr int kAudioEffect = 29;
 constexpr int kStreamedColoursEffect = 30;
@@ -94,25 +90,6 @@ void CMorvanixKeyboardDevice::ResetRepeatInput() {
 
 // ---- companion and threads
 
-bool CMorvanixKeyboardDevice::AttachCompanion(const InterfaceEntry& entry, int* error) {
-  const KindTraits* traits = TraitsOfKind(entry.kindCode);
-  const bool receiver = traits && traits->viaReceiver;
-  // The listener runs on its own thread: its codes come to the UI thread
-  // queued on this page, and are dropped if the page is gone by then.
-  const bool opened =
-      keyboard_.AttachCompanion(entry.devicePath, receiver, [this](uint16_t code, bool cable) {
-        QMetaObject::invokeMethod(
-            this, [this, code, cable] { OnCompanionCode(code, cable); }, Qt::QueuedConnection);
-      });
-  if (error) *error = opened ? 0 : errno;
-  return opened;
-}
-
-void CMorvanixKeyboardDevice::DetachCompanion(const InterfaceEntry& entry) {
-  const KindTraits* traits = TraitsOfKind(entry.kindCode);
-  keyboard_.DetachCompanion(traits && traits->viaReceiver);
-}
-
 void CMorvanixKeyboardDevice::StopWorkers() {
   preview_.Stop();
   CMorvanixUSBDevice::StopWorkers();
@@ -123,24 +100,6 @@ int CMorvanixKeyboardDevice::SetPcLighting(int32_t flag) {
   const int result = CMorvanixUSBDevice::SetPcLighting(flag);
   UpdatePreviewPause();
   return result;
-}
-
-void CMorvanixKeyboardDevice::OnCompanionCode(uint16_t code, bool cable) {
-  const CompanionCode what = keyboard_.ApplyCompanionCode(code, cable);
-  switch (what.kind) {
-    case CompanionKind::kSettingsChanged:
-      if (CControlUI* entry = GetOptionEntry())
-        if (CPaintManagerUI* manager = entry->GetManager())
-          manager->SetTimer(entry, kTimerReadBack, kReadBackDelayMs);
-      break;
-    case CompanionKind::kProfileSwitched:
-    case CompanionKind::kStageSwitched:
-      RefreshPanel();
-      break;
-    case CompanionKind::kButtonPressed:
-    case CompanionKind::kIgnored:
-      break;
-  }
 }
 
 // ---- the preview

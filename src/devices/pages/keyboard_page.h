@@ -57,19 +57,11 @@ class CMorvanixKeyboardDevice : public CoreBackedDevice<KeyboardCore> {
   KeyboardPreview& Preview() { return preview_; }
 
   // ---- companion and threads
-  // The cable's (kind 1) or the receiver's (kind 9) companion: opened on its
-  // own collection, with its own listener.
-  bool AttachCompanion(const InterfaceEntry& entry, int* error = nullptr) override;
-  void DetachCompanion(const InterfaceEntry& entry) override;
   // The preview's thread and the companion listeners, each with a bounded wait.
   void StopWorkers() override;
   // Also wakes or lets sleep the preview: with the flag its frames may be
   // the keyboard's (effects 29 and 30) even while the page is hidden.
   int SetPcLighting(int32_t flag) override;
-  // What a listener's code does, on the UI thread: 0x0401 arms the strip
-  // entry's read-back timer (1002, 50 ms); on-board profile switches
-  // refresh the page.
-  void OnCompanionCode(uint16_t code, bool cable);
 
   // The picture previews the keyboard's own lighting: the light buttons show
   // the LED values whether or not the PC drives the keys (only the buttons

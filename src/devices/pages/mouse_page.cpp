@@ -13,10 +13,6 @@
 namespace korvath {
 namespace {
 
-// The strip entry's timer whose expiry reads the on-board state back.
-constexpr unsigned kTimerReadBack = 1002;
-constexpr unsigned kReadBackDelayMs = 50;
-
 constexpr const char* kActiveThumb = "Control/SliderBar1_Thumb.png";
 constexpr const char* kThumb = "Control/SliderBar2_Thumb.png";
 
@@ -209,22 +205,7 @@ void CMorvanixMouseDevice::SetSelectedKeyEntry(const KeyListEntry& entry) {
 
 // ---- companion and threads
 
-bool CMorvanixMouseDevice::AttachCompanion(const InterfaceEntry& entry, int* error) {
-  const KindTraits* traits = TraitsOfKind(entry.kindCode);
-  const bool receiver = traits && traits->viaReceiver;
-  // The listener runs on its own thread: its codes come to the UI thread
-  // queued on this page, and are dropped if the page is gone by then.
-  const bool opened = mouse_.AttachCompanion(entry.devicePath, receiver, [this](uint16_t code, bool cable) {
-    QMetaObject::invokeMethod(
-        this, [this, code, cable] { OnCompanionCode(code, cable); }, Qt::QueuedConnection);
-  });
-  if (error) *error = opened ? 0 : errno;
-  return opened;
-}
-
-void CMorvanixMouseDevice::DetachCompanion(const InterfaceEntry& entry) {
-  const KindTraits* traits = TraitsOfKind(entry.kindCode);
-  mouse_.DetachCompanion(traits && traits->viaReceiver);
+void CMorvanixMouseDevice::CompanionDetached() {
   UpdatePreviewSleep();
 }
 
@@ -232,24 +213,6 @@ void CMorvanixMouseDevice::StopWorkers() {
   mouse_.Preview().Stop();
   CMorvanixUSBDevice::StopWorkers();
   mouse_.StopListeners();
-}
-
-void CMorvanixMouseDevice::OnCompanionCode(uint16_t code, bool cable) {
-  const CompanionCode what = mouse_.ApplyCompanionCode(code, cable);
-  switch (what.kind) {
-    case CompanionKind::kSettingsChanged:
-      if (CControlUI* entry = GetOptionEntry())
-        if (CPaintManagerUI* manager = entry->GetManager())
-          manager->SetTimer(entry, kTimerReadBack, kReadBackDelayMs);
-      break;
-    case CompanionKind::kProfileSwitched:
-    case CompanionKind::kStageSwitched:
-      RefreshPanel();
-      break;
-    case CompanionKind::kButtonPressed:  // the next light frame shows the lit LEDs
-    case CompanionKind::kIgnored:
-      break;
-  }
 }
 
 // ---- virtual operations

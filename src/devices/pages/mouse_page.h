@@ -35,15 +35,7 @@ class CMorvanixMouseDevice : public CoreBackedDevice<MouseCore> {
   const MouseCore& Mouse() const { return mouse_; }
 
   // ---- companion and threads
-  // The cable's (kind 2) or the receiver's (kind 6) companion: opened on its
-  // own collection, with its own listener.
-  bool AttachCompanion(const InterfaceEntry& entry, int* error = nullptr) override;
-  void DetachCompanion(const InterfaceEntry& entry) override;
   void StopWorkers() override;
-  // What a listener's code does, on the UI thread: 0x0401 arms the strip
-  // entry's read-back timer (1002, 50 ms), profile and stage switches
-  // refresh the page, a button press lights the reactive preview.
-  void OnCompanionCode(uint16_t code, bool cable);
 
   // ---- virtual operations
   void InitDevicePanel() override;
@@ -104,6 +96,7 @@ class CMorvanixMouseDevice : public CoreBackedDevice<MouseCore> {
 
  protected:
   MouseCore& ClassCore() override { return mouse_; }
+  void CompanionDetached() override;
 
  private:
   struct StageControls {
