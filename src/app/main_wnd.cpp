@@ -1,10 +1,11 @@
 #include "app/main_wnd.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QLocale>
 #include <QScreen>
 #include <QShowEvent>
@@ -20,6 +21,7 @@
 #include "controls/device_picture.h"
 #include "devices/pages/device_classes.h"
 #include "devices/pages/device_page.h"
+#include "input/in_window_input_backend.h"
 #include "panels/panel_handlers.h"
 #include "profiles/file_notice.h"
 #include "profiles/json_store.h"
@@ -41,6 +43,54 @@ CMainWnd::CMainWnd() { setWindowFlag(Qt::FramelessWindowHint); }
 CMainWnd::~CMainWnd() {
   SetFileNoticeSink({});
   StopWorkers();
+  // The keyboard is given back before anything else goes; the panels that
+  // would hear of it are going too.
+  hook_.reset();
+}
+
+input::CDeviceHook& CMainWnd::DeviceHook() {
+  if (!hook_) hook_ = std::make_unique<input::CDeviceHook>(input::MakeInputBackend());
+  return *hook_;
+}
+
+void CMainWnd::SetInputBackend(std::unique_ptr<input::IInputBackend> backend) {
+  hook_ = std::make_unique<input::CDeviceHook>(std::move(backend));
+}
+
+int CMainWnd::InstallHooks(uint32_t mode) {
+  // The hook's messages come to this window, synchronously: the record a
+  // message points at lives while it is handled.
+  return DeviceHook().SetHooks(
+      mode,
+      [this](MessageId message, uintptr_t wParam, intptr_t lParam) {
+        return SendMessage(message, wParam, lParam);
+      },
+      true, true);
+}
+
+void CMainWnd::EndHooks() {
+  if (!hook_ || (!hook_->KeyboardInstalled() && !hook_->CompanionInstalled())) return;
+  TraceUi("input hooks removed by the window");
+  hook_->RemoveHooks();
+  for (const auto& observer : hooksEnded_) observer();
+}
+
+bool CMainWnd::OnHookMessage(MessageId message, uintptr_t wParam, intptr_t lParam) {
+  using namespace msgname;
+  if (message == NamedMessage(kHookKeySingleKey)) {
+    if (keyCaptureReceiver_ && lParam)
+      keyCaptureReceiver_(*reinterpret_cast<const input::KeyboardEventRecord*>(lParam));
+    return true;
+  }
+  for (std::string_view name :
+       {kHookKeyKbMacro, kHookKeyKbMacroSingle, kHookKeyKbMacroPrevious, kHookKeyKbMacroLater,
+        kHookKeyMsMacro, kHookKeyMsMacroSingle, kHookKeyMsMacroPrevious, kHookKeyMsMacroLater})
+    if (message == NamedMessage(name)) {
+      if (recordingReceiver_ && lParam) recordingReceiver_(message, wParam, lParam);
+      return true;
+    }
+  // The hit-key mode is never asked for; its message is let go.
+  return message == NamedMessage(kHookKeyHitKey);
 }
 
 CControlUI* CMainWnd::CreateControl(const QString& className) {
@@ -326,7 +376,9 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
   // an arrival or removal would leave the strip out of step with the devices.
   if (OnDeviceMessage(message, wParam, lParam) || OnLifecycleMessage(message, wParam, lParam)) return 0;
   if (!awake_) return 0;
-  if (OnPeerMessage(message, wParam, lParam) || OnWindowMessage(message, wParam, lParam)) return 0;
+  if (OnPeerMessage(message, wParam, lParam) || OnWindowMessage(message, wParam, lParam) ||
+      OnHookMessage(message, wParam, lParam))
+    return 0;
   handled = false;
   return 0;
 }
@@ -378,6 +430,7 @@ bool CMainWnd::OnLifecycleMessage(MessageId message, uintptr_t wParam, intptr_t)
       return true;
     case kMsgDestroy:
       TraceUi("退出测试");
+      EndHooks();
       StopWorkers();
       // The audio-recording program lets go of its sound-reactive lighting.
       if (dbus_ && dbus_->IsAudioRecordPresent())
@@ -433,8 +486,13 @@ bool CMainWnd::OnWindowMessage(MessageId message, uintptr_t wParam, intptr_t lPa
     case kMsgUpdateBadgeOff:
       if (setBtn_) setBtn_->SetAttribute("foreimage", QString());
       return true;
+    case kMsgHookSwitch:  // key capture: 1 installs the single-key hooks, 0 removes them
+      if (wParam == 1)
+        InstallHooks(1);
+      else if (wParam == 0 && hook_)
+        hook_->RemoveHooks();
+      return true;
     case kMsgOpenSettings:  // the settings window comes with its own issue
-    case kMsgHookSwitch:    // the keyboard hook comes with macro recording
     case kMsgOnboardReadBack:
     case kMsgPowerReport:
     case kMsgNoAction0D02:
@@ -553,11 +611,15 @@ void CMainWnd::BringToFront() {
   if (isMinimized()) showNormal();
   ShowWindow(true);
   // The flash to the top: stay above other windows for a moment, then not.
+  // A change of window flags hides the window for a moment: not a hide
+  // that ends a capture.
+  flashing_ = true;
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   show();
   QThread::msleep(10);
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
   show();
+  flashing_ = false;
   raise();
   activateWindow();
 }
@@ -637,6 +699,11 @@ void CMainWnd::Exit() {
 void CMainWnd::showEvent(QShowEvent* event) {
   WindowImplBase::showEvent(event);
   if (!event->spontaneous()) TraceUi("window shown on " + QGuiApplication::platformName());
+}
+
+void CMainWnd::hideEvent(QHideEvent* event) {
+  WindowImplBase::hideEvent(event);
+  if (!flashing_) EndHooks();
 }
 
 void CMainWnd::closeEvent(QCloseEvent* event) {

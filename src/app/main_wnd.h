@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/dbus_service.h"
 #include "app/device_access.h"
@@ -21,6 +22,7 @@
 #include "app/sleep_monitor.h"
 #include "device_link/device_watcher.h"
 #include "devices/light_sync.h"
+#include "input/device_hook.h"
 #include "ui/controls.h"
 #include "ui/menu.h"
 #include "ui/tray.h"
@@ -112,6 +114,32 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   // The notices shown so far, oldest first.
   const QStringList& FileNotices() const { return fileNotices_; }
 
+  // The input hooks of key capture and macro recording, one for the window's
+  // life, on the session's backend (made at first use) unless a test handed
+  // its own in before. 0x041E with wParam 1 installs them in the single-key
+  // mode for this window, 0 removes them. They are removed whenever the
+  // window hides, on the orderly exit and when the window goes; a SIGTERM or
+  // SIGINT frees the keyboard from the signal handler before that.
+  input::CDeviceHook& DeviceHook();
+  void SetInputBackend(std::unique_ptr<input::IInputBackend> backend);
+  // Where each key captured in the single-key mode goes (the key panel).
+  void SetKeyCaptureReceiver(std::function<void(const input::KeyboardEventRecord&)> receiver) {
+    keyCaptureReceiver_ = std::move(receiver);
+  }
+  // Where the recording messages (the four key and four mouse messages of
+  // the recording modes) go, with their two parameters (the macro editor).
+  using HookMessageReceiver = std::function<void(MessageId message, uintptr_t wParam, intptr_t lParam)>;
+  void SetRecordingReceiver(HookMessageReceiver receiver) { recordingReceiver_ = std::move(receiver); }
+  // Told when the window removed the hooks by itself (hidden, exiting), so a
+  // capture or recording in progress ends.
+  void AddHooksEndedObserver(std::function<void()> observer) { hooksEnded_.push_back(std::move(observer)); }
+  // Installs the hooks in `mode` for this window; 1 done, 0 when the
+  // keyboard cannot be watched.
+  int InstallHooks(uint32_t mode);
+  // False when keys are caught only while this program's window has the
+  // focus (in-window capture: Wayland, or X11 unavailable); the panels say so.
+  bool KeysCapturedOutsideTheProgram() { return DeviceHook().CapturesOutsideTheProgram(); }
+
   bool IsAwake() const { return awake_; }
   CTrayIcon& GetTray() { return tray_; }
   // The tray's menu ("autostart", "exit"), handed to the tray icon.
@@ -124,6 +152,8 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   void closeEvent(QCloseEvent* event) override;
   // Traces "window shown" (the smoke tests of the installed program wait for it).
   void showEvent(QShowEvent* event) override;
+  // A hidden window cannot show a capture or recording: its hooks go.
+  void hideEvent(QHideEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
@@ -156,6 +186,10 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   void ToggleAutostart();
   void CloseSecondaryWindows();
   void StopWorkers();
+  // Removes the hooks when installed and tells the observers.
+  void EndHooks();
+  // The hook's messages: captured keys and recorded events to their receivers.
+  bool OnHookMessage(MessageId message, uintptr_t wParam, intptr_t lParam);
   // Hands the window's active state to the mice, mouse pads and keyboards.
   void SetDevicesActive(bool active);
   // Suspends or resumes power polling of the mice and keyboards.
@@ -214,6 +248,11 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   // One game-lighting view per device object (they live until exit).
   std::map<CMorvanixUSBDevice*, std::unique_ptr<DeviceGameLight>> gameLights_;
   QStringList fileNotices_;
+  std::unique_ptr<input::CDeviceHook> hook_;
+  std::function<void(const input::KeyboardEventRecord&)> keyCaptureReceiver_;
+  HookMessageReceiver recordingReceiver_;
+  std::vector<std::function<void()>> hooksEnded_;
+  bool flashing_ = false;  // the flash to the top re-shows the window: not a hide
 };
 
 }  // namespace korvath

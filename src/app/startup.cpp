@@ -18,6 +18,7 @@
 #include "common/paths.h"
 #include "common/trace.h"
 #include "emulator/emulator.h"
+#include "input/device_hook.h"
 #include "ui/resource_manager.h"
 
 namespace korvath {
@@ -26,11 +27,13 @@ namespace {
 constexpr const char* kTitle = "Tarnwell Korvath Q7 Interface";
 
 // SIGTERM and SIGINT (logout, Ctrl+C) end the program the orderly way, as
-// the tray menu's exit does. The handler only writes a byte; the event loop
-// does the rest.
+// the tray menu's exit does. The handler frees a grabbed keyboard at once
+// (the event loop may be busy) and writes a byte; the event loop does the
+// rest.
 int signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
+  input::ReleaseKeyboardFromSignal();
   char byte = 1;
   [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
 }

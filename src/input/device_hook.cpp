@@ -3,8 +3,17 @@
 #include <utility>
 
 #include "input/key_scan_map.h"
+#ifdef KORVATH_HAVE_X11_INPUT
+#include "input/x11_input_backend.h"
+#endif
 
 namespace korvath::input {
+
+void ReleaseKeyboardFromSignal() {
+#ifdef KORVATH_HAVE_X11_INPUT
+  ReleaseKeyboardGrabFromSignal();
+#endif
+}
 
 MessageId KeyMessageOfMode(uint32_t mode) {
   using namespace msgname;

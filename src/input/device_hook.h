@@ -107,4 +107,9 @@ class CDeviceHook {
   bool leftAlt_ = false, rightAlt_ = false, leftCtrl_ = false, rightCtrl_ = false;
 };
 
+// Frees the keyboard from a signal handler (async-signal-safe): the X11
+// backend's running grab is released; the other backends hold nothing
+// outside the program.
+void ReleaseKeyboardFromSignal();
+
 }  // namespace korvath::input
