@@ -27,6 +27,7 @@
 #include "profiles/json_store.h"
 #include "ui/menu.h"
 #include "ui/resource_manager.h"
+#include "windows/color_select_wnd.h"
 
 namespace korvath {
 namespace {
@@ -684,7 +685,8 @@ void CMainWnd::ToggleAutostart() {
 }
 
 void CMainWnd::CloseSecondaryWindows() {
-  // The settings, about, palette and audio-light windows close here as they are built.
+  // The settings, about and audio-light windows close here as they are built.
+  CColorSelectWnd::CloseOpen();
 }
 
 void CMainWnd::Exit() {

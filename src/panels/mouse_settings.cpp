@@ -1,12 +1,12 @@
 #include "panels/mouse_settings.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "devices/pages/mouse_page.h"
 #include "panels/panel_handlers.h"
 #include "ui/controls.h"
+#include "windows/color_select_wnd.h"
 
 namespace korvath {
 namespace {
@@ -126,7 +126,14 @@ bool CMouseSettingsHandler::Handle(const TNotifyUI& msg, CMorvanixUSBDevice* sel
     return true;
   }
   if (msg.sType == notify::kClick && NumberAfter(name, "DPI_color_option_", &n) && n < kStageCount) {
-    const uint32_t colour = NextStageColour(mouse->GetStageColour(n));
+    // The palette dialog, with the stage's colour and without the
+    // seven-colour cycle (a stage has one colour); a second click while it
+    // is open does nothing.
+    if (CColorSelectWnd::IsOpen()) return true;
+    const CColorSelectWnd::Choice choice =
+        CColorSelectWnd::Choose(msg.pSender->GetWindow(), 0xFF000000u | mouse->GetStageColour(n), false);
+    if (choice.result != 1) return true;
+    const uint32_t colour = choice.colour & 0xFFFFFFu;
     mouse->SetStageColour(n, colour);
     std::vector<DpiStage> stages = mouse->GetStageList();
     DpiStage& stage = StageOf(stages, n);
@@ -157,13 +164,6 @@ void CMouseSettingsHandler::Commit(CMorvanixMouseDevice& mouse) {
 
 QSize CMouseSettingsHandler::ScreenSize() {
   return PrimaryScreenSize();
-}
-
-uint32_t CMouseSettingsHandler::NextStageColour(uint32_t current) {
-  static constexpr std::array<uint32_t, 8> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
-                                                       0x00FFFF, 0xFF00FF, 0xFFFFFF, 0xFF5A1F};
-  auto it = std::find(kColours.begin(), kColours.end(), current & 0xFFFFFFu);
-  return it == kColours.end() || it + 1 == kColours.end() ? kColours.front() : *(it + 1);
 }
 
 QString FormatUploadShortfall(const QString& text, int count) {

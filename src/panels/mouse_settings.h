@@ -37,9 +37,6 @@ class CMouseSettingsHandler {
   static void Commit(CMorvanixMouseDevice& mouse);
   // The primary screen's size, which the settings record carries.
   static QSize ScreenSize();
-  // The stage colour a click on its swatch chooses: the next of the basic
-  // colours after `current` (the palette window takes this over later).
-  static uint32_t NextStageColour(uint32_t current);
 };
 
 // The text of an upload that did not fit: `text` (the language's message,

@@ -20,6 +20,7 @@
 #include "ui/controls.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
+#include "windows/color_select_wnd.h"
 
 namespace korvath {
 namespace {
@@ -210,12 +211,106 @@ TEST_F(MouseSettingsTest, StageChecksReportRateAndColourCommit) {
   ASSERT_TRUE(driver_->Click("polling_rate_option_1"));
   EXPECT_EQ(Record()[11], 1);
   EXPECT_EQ(json::AsInt(json::Member(json::Member(Saved(), "ReportStages"), "StageActive")), 1);
+}
 
-  ASSERT_TRUE(driver_->Click("DPI_color_option_0"));  // red -> the next colour
-  const std::vector<uint8_t> record = Record();
-  const std::vector<uint8_t> rgb(record.begin() + 20, record.begin() + 23);
-  EXPECT_EQ(rgb, (std::vector<uint8_t>{0, 255, 0}));
-  EXPECT_EQ(mouse_->GetStageColour(0), 0x00FF00u);
+// A stage's swatch opens the palette dialog with the stage's colour and
+// without the seven-colour cycle; the colour confirmed there goes to the
+// swatch, the profile and the mouse's settings record. Closing the dialog
+// changes nothing.
+TEST_F(MouseSettingsTest, AStageColourChosenInThePaletteReachesTheProfileAndTheMouse) {
+  PlugAndWaitForThePage(Product::kMouse);
+  struct Case {
+    const char* how;
+    int stage;
+    std::function<void(UiDriver&)> answer;
+    uint8_t rgb[3];
+  } cases[] = {
+      {"palette",
+       2,
+       [](UiDriver& d) {
+         ASSERT_TRUE(d.PickColor("Pallet", 0x3080C0));
+         ASSERT_TRUE(d.Click("okbtn"));
+       },
+       {0x30, 0x80, 0xC0}},
+      {"preset",
+       0,
+       [](UiDriver& d) {
+         ASSERT_TRUE(d.Click("color_option_8"));  // the layout's blue
+         ASSERT_TRUE(d.Click("okbtn"));
+       },
+       {0x00, 0x00, 0xFF}},
+      {"edits",
+       4,
+       [](UiDriver& d) {
+         d.FindAs<CEditUI>("color_edit_r")->setText("");
+         ASSERT_TRUE(d.Type("color_edit_r", "300"));
+         ASSERT_TRUE(d.Leave("color_edit_r"));
+         ASSERT_TRUE(d.Click("okbtn"));
+       },
+       {0xFF, 0, 0}},  // the stage's green and blue are set below
+  };
+  for (Case& c : cases) {
+    const uint32_t before = mouse_->GetStageColour(c.stage);
+    if (std::string(c.how) == "edits") {
+      c.rgb[1] = static_cast<uint8_t>(before >> 8);
+      c.rgb[2] = static_cast<uint8_t>(before);
+    }
+    uint32_t shown = 0;
+    bool sevenColourOffered = true;
+    CColorSelectWnd::SetShownHook([&](CColorSelectWnd& dialog) {
+      shown = dialog.GetColour();
+      sevenColourOffered = dialog.FindControl("7color_layout")->IsVisible();
+      UiDriver driver(&dialog);
+      c.answer(driver);
+    });
+    log_->Mark();
+    ASSERT_TRUE(driver_->Click("DPI_color_option_" + QString::number(c.stage))) << c.how;
+    CColorSelectWnd::SetShownHook({});
+    EXPECT_EQ(shown, 0xFF000000u | before) << c.how << ": the dialog opens with the stage's colour";
+    EXPECT_FALSE(sevenColourOffered) << c.how;
+    EXPECT_FALSE(CColorSelectWnd::IsOpen()) << c.how;
+
+    const uint32_t chosen = uint32_t(c.rgb[0]) << 16 | uint32_t(c.rgb[1]) << 8 | c.rgb[2];
+    EXPECT_EQ(mouse_->GetStageColour(c.stage), chosen) << c.how << ": the swatch";
+    const Json::Value stage =
+        json::Element(json::Member(json::Member(Saved(), "DPIStages"), "StageDPIs"), c.stage);
+    EXPECT_EQ(json::AsInt(json::Member(stage, "StageColorR")), c.rgb[0]) << c.how;
+    EXPECT_EQ(json::AsInt(json::Member(stage, "StageColorG")), c.rgb[1]) << c.how;
+    EXPECT_EQ(json::AsInt(json::Member(stage, "StageColorB")), c.rgb[2]) << c.how;
+    // One settings write; a stage record is 9 bytes from offset 14, its
+    // colour at 6-8.
+    const std::vector<LoggedFrame> frames = SettingsFrames("mouse");
+    ASSERT_EQ(test::Shapes(frames),
+              (std::vector<test::FrameShape>{{0x01, 0, 0}, {0x06, 0, 56}, {0x06, 56, 10}, {0x02, 0, 0}}))
+        << c.how;
+    std::vector<uint8_t> written = frames[1].payload;
+    written.insert(written.end(), frames[2].payload.begin(), frames[2].payload.end());
+    const size_t at = 14 + 9 * static_cast<size_t>(c.stage) + 6;
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + at, written.begin() + at + 3),
+              std::vector<uint8_t>(c.rgb, c.rgb + 3))
+        << c.how << ": the bytes written";
+    EXPECT_EQ(written, Record()) << c.how << ": the mouse holds the record sent";
+  }
+
+  // Closed without a choice: nothing is saved or written. The report-rate
+  // click after it is the fence: its write is the only one.
+  const Json::Value savedBefore = Saved();
+  const uint32_t colourBefore = mouse_->GetStageColour(1);
+  CColorSelectWnd::SetShownHook([](CColorSelectWnd& dialog) {
+    UiDriver driver(&dialog);
+    ASSERT_TRUE(driver.PickColor("Pallet", 0x00FF00));
+    ASSERT_TRUE(driver.Click("closebtn"));
+  });
+  log_->Mark();
+  ASSERT_TRUE(driver_->Click("DPI_color_option_1"));
+  CColorSelectWnd::SetShownHook({});
+  EXPECT_EQ(mouse_->GetStageColour(1), colourBefore);
+  EXPECT_EQ(Saved(), savedBefore);
+  ASSERT_TRUE(driver_->Click("polling_rate_option_2"));
+  EXPECT_EQ(test::Shapes(SettingsFrames("mouse")),
+            (std::vector<test::FrameShape>{{0x01, 0, 0}, {0x06, 0, 56}, {0x06, 56, 10}, {0x02, 0, 0}}))
+      << "only the fence's write";
+  EXPECT_TRUE(emulator.Violations().empty());
 }
 
 TEST_F(MouseSettingsTest, PointerAndWheelStayInTheProfile) {

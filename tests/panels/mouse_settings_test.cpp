@@ -1,5 +1,5 @@
-// What the mouse's settings handlers decide without a window: the stage
-// colour a click chooses and the text of an upload that did not fit.
+// What the mouse's settings handlers decide without a window: the text of
+// an upload that did not fit.
 #include "panels/mouse_settings.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +19,6 @@ TEST(UploadMessage, TheCountTakesThePlaceholderAndNothingIsAFormat) {
       {"100%", "100%"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatUploadShortfall(c.text, 3), QString(c.shown)) << c.text;
-}
-
-TEST(StageColour, PlainChoiceCyclesTheBasicColours) {
-  EXPECT_EQ(CMouseSettingsHandler::NextStageColour(0xFF0000), 0x00FF00u);
-  EXPECT_EQ(CMouseSettingsHandler::NextStageColour(0xFF5A1F), 0xFF0000u) << "the last wraps to the first";
-  EXPECT_EQ(CMouseSettingsHandler::NextStageColour(0x123456), 0xFF0000u)
-      << "any other colour starts the cycle";
 }
 
 }  // namespace
