@@ -3,6 +3,7 @@
 #include "controls/device_picture.h"
 #include "devices/pages/device_classes.h"
 #include "devices/pages/device_page.h"
+#include "panels/key_set_control.h"
 
 namespace korvath {
 
@@ -24,7 +25,7 @@ const std::vector<ControlClassRow>& ControlClassTable() {
       {"CAudioRecordUI", {}},
       {"CLightControlUI", {}},
       {"CMacroControlUI", {}},
-      {"CKeySetControlUI", {}},
+      {"CKeySetControlUI", [] { return static_cast<CControlUI*>(new CKeySetControlUI); }},
       {"CDeviceProfileUI", {}},
       {"CShootControlUI", {}},
       {"CMagicControlUI", {}},

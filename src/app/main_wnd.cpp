@@ -21,6 +21,7 @@
 #include "controls/device_picture.h"
 #include "devices/pages/device_classes.h"
 #include "devices/pages/device_page.h"
+#include "devices/pages/key_set_panel.h"
 #include "input/in_window_input_backend.h"
 #include "panels/panel_handlers.h"
 #include "profiles/file_notice.h"
@@ -39,7 +40,13 @@ void TraceUi(const QString& line) { Trace("app", line.toStdString()); }
 
 }  // namespace
 
-CMainWnd::CMainWnd() { setWindowFlag(Qt::FramelessWindowHint); }
+CMainWnd::CMainWnd() {
+  setWindowFlag(Qt::FramelessWindowHint);
+  // Keys captured for the key panel go to the selected device's panel.
+  SetKeyCaptureReceiver([this](const input::KeyboardEventRecord& record) {
+    CKeySetHandler::OnCapturedKey(record, strip_ ? strip_->SelectedDevice() : nullptr);
+  });
+}
 
 CMainWnd::~CMainWnd() {
   SetFileNoticeSink({});
@@ -223,6 +230,18 @@ void CMainWnd::ApplyLanguage(int index) {
   GetManager().NeedUpdate();
   if (GetRoot())
     if (auto* root = dynamic_cast<CContainerUI*>(GetRoot())) root->NeedLayout();
+}
+
+void CMainWnd::SetEditState(bool lockSelection, bool idle) {
+  CMorvanixUSBDevice* device = strip_ ? strip_->SelectedDevice() : nullptr;
+  if (lockSelection) {
+    if (CControlUI* devices = FindControl("device_select_layout")) devices->SetEnabled(idle);
+    if (device)
+      if (CControlUI* profile = CPaintManagerUI::FindSubControlByName(device, "DeviceProfileItem"))
+        profile->SetEnabled(idle);
+  }
+  if (IKeySetPanel* keys = FindKeySetPanel(device)) keys->SetKeyButtonsEnabled(!idle);
+  idle_ = idle;
 }
 
 void CMainWnd::ShowFileNotice(const QString& text) {

@@ -22,6 +22,7 @@
 #include "app/sleep_monitor.h"
 #include "device_link/device_watcher.h"
 #include "devices/light_sync.h"
+#include "panels/key_set_handlers.h"
 #include "input/device_hook.h"
 #include "ui/controls.h"
 #include "ui/menu.h"
@@ -30,7 +31,7 @@
 
 namespace korvath {
 
-class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLightingHost {
+class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLightingHost, public IKeySetHost {
  public:
   // Timers of the main window.
   static constexpr unsigned kTimerLayout = 1011;    // once, after initialisation
@@ -106,6 +107,11 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   // IGameLightingHost
   IGameLightingDevice* SelectedDevice() override;
   void StartRestoreTimer(unsigned id, unsigned milliseconds) override;
+  // IKeySetHost: the idle flag is set while no recording runs and no key
+  // change waits to be saved to the device (1 at start).
+  void SetEditState(bool lockSelection, bool idle) override;
+  bool IsIdle() const override { return idle_; }
+  bool CapturesKeysEverywhere() override { return KeysCapturedOutsideTheProgram(); }
 
   // A problem with one of the user's files (a save that failed, a file kept
   // aside as ".bad"): shown on the page as a notice naming the file and the
@@ -252,6 +258,7 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   std::function<void(const input::KeyboardEventRecord&)> keyCaptureReceiver_;
   HookMessageReceiver recordingReceiver_;
   std::vector<std::function<void()>> hooksEnded_;
+  bool idle_ = true;
   bool flashing_ = false;  // the flash to the top re-shows the window: not a hide
 };
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "panels/key_set_handlers.h"
 #include "panels/keyboard_settings.h"
 #include "panels/mouse_settings.h"
 #include "ui/controls.h"
@@ -14,7 +15,7 @@ const std::vector<PanelHandler>& PanelHandlers() {
   // the keyboard's: report rate, key repeat and its three flags. Each takes
   // only notifications while its own device is the selected one.
   static const std::vector<PanelHandler> handlers = {&CMouseSettingsHandler::Handle,
-                                                     &CKeyboardSettingsHandler::Handle};
+                                                     &CKeyboardSettingsHandler::Handle, &CKeySetHandler::Handle};
   return handlers;
 }
 

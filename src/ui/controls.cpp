@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <algorithm>
 #include <vector>
@@ -361,11 +362,30 @@ CComboUI::CComboUI(QWidget* parent) : QComboBox(parent), CControlUI(this) {
           [this](int index) { SendNotify(notify::kItemSelect, static_cast<uintptr_t>(index)); });
 }
 
-void CComboUI::AddItem(const QString& text, const QString& textId) {
+namespace {
+// Where a combo item keeps its user data (its language text id is at Qt::UserRole).
+constexpr int kItemUserDataRole = Qt::UserRole + 1;
+}  // namespace
+
+void CComboUI::AddItem(const QString& text, const QString& textId, const QString& userData) {
   if (textId.isEmpty())
     addItem(text);
   else
     addItem(CResourceManager::GetInstance().GetText(textId), textId);
+  if (!userData.isEmpty()) setItemData(count() - 1, userData, kItemUserDataRole);
+}
+
+QString CComboUI::GetItemUserData(int index) const { return itemData(index, kItemUserDataRole).toString(); }
+
+void CComboUI::SetItemVisible(int index, bool visible) {
+  if (index < 0 || index >= count()) return;
+  if (auto* list = qobject_cast<QListView*>(view())) list->setRowHidden(index, !visible);
+}
+
+bool CComboUI::IsItemVisible(int index) const {
+  if (index < 0 || index >= count()) return false;
+  auto* list = qobject_cast<QListView*>(view());
+  return !list || !list->isRowHidden(index);
 }
 
 bool CComboUI::SelectItem(int index) {
@@ -375,7 +395,7 @@ bool CComboUI::SelectItem(int index) {
 }
 
 bool CComboUI::UserSelect(int index) {
-  if (!isEnabled() || index < 0 || index >= count()) return false;
+  if (!isEnabled() || index < 0 || index >= count() || !IsItemVisible(index)) return false;
   setCurrentIndex(index);
   SendNotify(notify::kItemSelect, static_cast<uintptr_t>(index));
   return true;

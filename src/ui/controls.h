@@ -185,14 +185,19 @@ class CComboUI : public QComboBox, public CControlUI {
   explicit CComboUI(QWidget* parent = nullptr);
   QString GetClass() const override { return QStringLiteral("Combo"); }
   QString GetText() const override { return currentText(); }
-  // Adds an item with a literal text, or with a language text id.
-  void AddItem(const QString& text, const QString& textId = QString());
+  // Adds an item with a literal text, or with a language text id, and the
+  // item's user data (a layout item's "userdata").
+  void AddItem(const QString& text, const QString& textId = QString(), const QString& userData = QString());
+  QString GetItemUserData(int index) const;
+  // A hidden item stays in the list (indexes do not move) but is not offered.
+  void SetItemVisible(int index, bool visible);
+  bool IsItemVisible(int index) const;
   void RemoveAll() { clear(); }
   int GetCount() const { return count(); }
   int GetCurSel() const { return currentIndex(); }
   // Selects from code: no notification.
   bool SelectItem(int index);
-  // The user chose item `index`.
+  // The user chose item `index` (a hidden item cannot be chosen).
   bool UserSelect(int index);
   void ReloadText() override;
 };

@@ -120,7 +120,8 @@ class TreeBuilder {
 
     // Items of a combo are texts, not controls.
     if (auto* combo = dynamic_cast<CComboUI*>(parent)) {
-      combo->AddItem(attrs.value("text").toString(), attrs.value("textid").toString());
+      combo->AddItem(attrs.value("text").toString(), attrs.value("textid").toString(),
+                    attrs.value("userdata").toString());
       xml_.skipCurrentElement();
       return nullptr;
     }

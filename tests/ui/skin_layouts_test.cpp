@@ -27,6 +27,7 @@
 #include "controls/device_picture.h"
 #include "devices/catalogue.h"
 #include "support/scratch.h"
+#include "panels/key_set_control.h"
 #include "svg_render.h"
 #include "ui/containers.h"
 #include "ui/controls.h"
@@ -54,6 +55,8 @@ class SkinClasses : public IDialogBuilderCallback {
  public:
   CControlUI* CreateControl(const QString& name) override {
     if (CControlUI* control = CreateDevicePictureControl(name)) return control;
+    // The feature panels registered with the control factory under their class names.
+    if (name.compare(QLatin1String("CKeySetControlUI"), Qt::CaseInsensitive) == 0) return new CKeySetControlUI;
     for (const char* device :
          {"MorvanixMouseDevice", "MorvanixKeyboardDevice", "MorvanixMousePadDevice", "MorvanixHS6533Device"})
       if (name.compare(QLatin1String(device), Qt::CaseInsensitive) == 0) return new StandInDevice;

@@ -14,6 +14,7 @@ import math
 import os
 import sys
 
+import skin_keyset
 import skin_palette
 
 # ---- The theme: one dark scale, one accent.
@@ -258,6 +259,11 @@ def feature_tabs(kind):
     return '<HorizontalLayout name="feature_tabs" height="26" childpadding="4">\n%s\n  <Control/>\n</HorizontalLayout>' % options
 
 
+def keyset_card():
+    """The key assignment card (skin_keyset.py) in this skin's look."""
+    return skin_keyset.keyset_card(skin_keyset.Look(TEXT, TEXT2, ACCENT, RAISED, TOGGLE, argb), CARD)
+
+
 def feature_column(kind):
     """The right-hand (or lower) side of a page: the profile panel and the
     feature tab layouts that the feature tabs switch.
@@ -271,14 +277,14 @@ def feature_column(kind):
                    body=feature_tabs(kind))
     if kind == "mouse":
         kf = [card("LightControlItem", "page_lighting_title", "page_lighting_hint"),
-              card("KeySetControlItem", "page_keys_title", "page_keys_hint"),
+              keyset_card(),
               card("ShootControlItem", "page_shoot_title", "page_shoot_hint")]
         fn = [card("MacroControlItem", "page_macro_title", "page_macro_hint"),
               card("mouse_dpi_layout", "page_dpi_title", "page_dpi_hint", body=mouse_dpi_panel()),
               card("mouse_system_layout", "page_system_title", "page_system_hint", body=mouse_system_panel())]
     elif kind == "keyboard":
         kf = [card("LightControlItem", "page_lighting_title", "page_lighting_hint"),
-              card("KeySetControlItem", "page_keys_title", "page_keys_hint"),
+              keyset_card(),
               '<VerticalLayout name="keyboard_key_function_page_2"/>']
         fn = [card("MacroControlItem", "page_macro_title", "page_macro_hint"),
               '<VerticalLayout name="keyboard_function_page_2"/>',

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "controls/device_picture.h"
+#include "devices/pages/key_set_panel.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
@@ -165,6 +166,7 @@ void CMorvanixKeyboardDevice::hideEvent(QHideEvent* event) {
 void CMorvanixKeyboardDevice::InitDevicePanel() {
   CMorvanixUSBDevice::InitDevicePanel();
   LoadNameLists();
+  BindKeySetPanel(this, 1, keyboard_.Binding().MacroNames());
   if (CSliderUI* slider = Lookup(repeatRate_, QStringLiteral("repeat_rate_slider")))
     StyleDarkSlider(slider, true);
   if (CEditUI* edit = Lookup(repeatInput_, QStringLiteral("repeat_input_richedit"))) StyleDarkEdit(edit);

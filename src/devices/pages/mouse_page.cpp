@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "common/messages.h"
+#include "devices/pages/key_set_panel.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
 #include "ui/window.h"
@@ -222,6 +223,7 @@ void CMorvanixMouseDevice::InitDevicePanel() {
   logo_ = CPaintManagerUI::FindSubControlByName(this, "logo");
   infoLabel_ = CPaintManagerUI::FindSubControlByName(this, "device_tishi_info");
   LoadNameLists();
+  BindKeySetPanel(this, 2, mouse_.MacroNames());
   if (auto* options =
           dynamic_cast<CTabLayoutUI*>(CPaintManagerUI::FindSubControlByName(this, "mouse_option_layout")))
     options->SelectItem(0);
