@@ -23,6 +23,7 @@
 #include "devices/pages/device_page.h"
 #include "devices/pages/key_set_panel.h"
 #include "input/in_window_input_backend.h"
+#include "panels/key_set_control.h"
 #include "panels/panel_handlers.h"
 #include "profiles/file_notice.h"
 #include "profiles/json_store.h"
@@ -107,6 +108,9 @@ CControlUI* CMainWnd::CreateControl(const QString& className) {
   if (className.compare("SelectPanel", Qt::CaseInsensitive) == 0) return new CSelectPanelUI;
   if (className.compare("DeviceKeyButton", Qt::CaseInsensitive) == 0) return new CDeviceKeyButtonUI;
   if (CMorvanixUSBDevice* device = CreateDeviceObject(className)) return device;
+  if (className.compare("KeySetControl", Qt::CaseInsensitive) == 0 ||
+      className.compare("CKeySetControlUI", Qt::CaseInsensitive) == 0)
+    return new CKeySetControlUI;
   return nullptr;
 }
 

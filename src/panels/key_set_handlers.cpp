@@ -208,8 +208,10 @@ bool CKeySetHandler::Handle(const TNotifyUI& msg, CMorvanixUSBDevice* selected) 
 }
 
 void CKeySetHandler::OnCapturedKey(const input::KeyboardEventRecord& record, CMorvanixUSBDevice* selected) {
-  // Bit 0 of the flags: an extended key (the right-hand modifiers, the arrows).
-  const std::optional<CapturedKey> key = CaptureKey(record.scanCode, (record.flags & 0x01) != 0);
+  // A key counts when it goes down: its release would write the same table again.
+  if (record.flags & input::kKeyFlagUp) return;
+  const std::optional<CapturedKey> key =
+      CaptureKey(record.scanCode, (record.flags & input::kKeyFlagExtended) != 0);
   if (!key) return;
   CKeySetControlUI* panel = PanelOf(selected);
   if (!panel) return;

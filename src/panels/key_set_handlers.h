@@ -56,7 +56,7 @@ class CKeySetHandler {
   // of `selected` (a mouse or keyboard); true when it did.
   static bool Handle(const TNotifyUI& msg, CMorvanixUSBDevice* selected);
 
-  // A key the single-key hook captured: its row of the key vocabulary gives
+  // A key the single-key hook captured (releases are ignored): its row of the key vocabulary gives
   // the key; a modifier selects its option and clears the key text, any
   // other key becomes the key with the selected modifier; then Apply. Keys
   // without a keyboard row (consumer and special keys, K42) change nothing.
