@@ -112,6 +112,7 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   void SetEditState(bool lockSelection, bool idle) override;
   bool IsIdle() const override { return idle_; }
   bool CapturesKeysEverywhere() override { return KeysCapturedOutsideTheProgram(); }
+  bool KeyCaptureRunning() const override { return hook_ && hook_->KeyboardInstalled(); }
 
   // A problem with one of the user's files (a save that failed, a file kept
   // aside as ".bad"): shown on the page as a notice naming the file and the

@@ -65,6 +65,20 @@ void CKeySetControlUI::BindControls() {
   Bind(this, captureHint_, "keyset_capture_hint");
   // The captured key is typed by the capture, never by hand.
   if (keyText_) keyText_->setReadOnly(true);
+  // Edits and lists in the skin's colours, which a native field would not take.
+  CPaintManagerUI::FindIf(this, [](CControlUI* control) {
+    const QColor back = control->GetBkColor(), text = control->GetTextColor();
+    if (!back.isValid() || !text.isValid()) return false;
+    if (auto* edit = dynamic_cast<CEditUI*>(control))
+      edit->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:none;padding:0 4px}")
+                              .arg(back.name(), text.name()));
+    else if (auto* combo = dynamic_cast<CComboUI*>(control))
+      combo->setStyleSheet(QStringLiteral("QComboBox{background:%1;color:%2;border:none;padding:0 6px}"
+                                          "QComboBox QAbstractItemView{background:%1;color:%2;"
+                                          "selection-background-color:%3}")
+                               .arg(back.name(), text.name(), back.lighter(160).name()));
+    return false;
+  });
 }
 
 void CKeySetControlUI::SetDeviceKind(int kind) {

@@ -98,13 +98,17 @@ void OnFunctionChosen(CMorvanixUSBDevice& device, CKeySetControlUI& panel) {
     panel.ShowKeyName(QString());
     panel.SetModifierOption(-1);
   }
+  if (page == kPageMacro) panel.FollowRepeatMode();
   CKeySetHandler::Apply(device, panel);
 }
 
 void SwitchCapture(CMorvanixUSBDevice& device, CKeySetControlUI& panel, bool on) {
-  if (on)
-    if (IKeySetHost* host = HostOf(device)) panel.SetCapturesEverywhere(host->CapturesKeysEverywhere());
+  IKeySetHost* host = HostOf(device);
+  if (on && host) panel.SetCapturesEverywhere(host->CapturesKeysEverywhere());
   if (WindowImplBase* window = device.GetMainWindow()) window->SendMessage(kMsgHookSwitch, on ? 1 : 0, 0);
+  // A keyboard another program holds cannot be captured: the user hears why
+  // the keys do nothing.
+  if (on && host && !host->KeyCaptureRunning()) panel.ShowNotice(Text("keyset_capture_failed"));
 }
 
 // What the macro upload said: 0 nothing to tell, -1 it failed, n > 0 the

@@ -14,7 +14,8 @@
 //   the page edits                        killfocus        Apply
 //   "key_ComBox_check_" n                 selectchanged    modifier n alone, then Apply
 //   "keyset_keyboard_text_edit"           setfocus/killfocus  key capture on / off (message
-//                                                          0x041E with 1 / 0 to the main window)
+//                                                          0x041E with 1 / 0 to the main window);
+//                                                          a capture that cannot start is shown
 //   "key_butt_keysave"                    click            Apply
 //   "key_butt_keydefalut"                 click            the default item shows; changed
 //   "key_butt_keycancel"                  click            the current item shows; unchanged
@@ -48,6 +49,8 @@ class IKeySetHost {
   // False when the key capture catches keys only while the program's
   // window has the focus (no global capture in this session).
   virtual bool CapturesKeysEverywhere() = 0;
+  // Whether the key capture holds the keyboard now.
+  virtual bool KeyCaptureRunning() const = 0;
 };
 
 class CKeySetHandler {

@@ -7,6 +7,7 @@
 // code) holding the new three bytes.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <algorithm>
 #include <fstream>
 
@@ -304,6 +305,31 @@ TEST_F(KeyPanelTest, TheCtrlShortcutPageStoresWhatThePlainKeyPageShows) {
   EXPECT_EQ(driver_->Find("keyset_keyboard_text_edit")->GetText(), Text("keyboard_key_C"));
 }
 
+TEST_F(KeyPanelTest, ACaptureThatCannotStartIsShown) {
+  UseProfile("keyboard");
+  auto* keyboard = dynamic_cast<CMorvanixKeyboardDevice*>(strip->Keyboards().at(0));
+  ASSERT_NE(keyboard, nullptr);
+  PlugAndOpenTheKeys(Product::kKeyboard, "keyboard", keyboard);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(driver_->Click("key_64"));
+  ChooseFunction(6);
+  EXPECT_EQ(panel_->GetNotice(), QString());
+  // Another program holds the keyboard.
+  fake_->FailKeyboard(true);
+  ASSERT_TRUE(driver_->Focus("keyset_keyboard_text_edit"));
+  EXPECT_EQ(panel_->GetNotice(), Text("keyset_capture_failed"));
+  EXPECT_NE(Text("keyset_capture_failed"), "keyset_capture_failed");
+  EXPECT_EQ(hookLog_.keyboardInstalls, 0);
+  // Free again: the next focus captures, and the notice goes with the next key.
+  fake_->FailKeyboard(false);
+  ASSERT_TRUE(driver_->Leave("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(driver_->Focus("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(WaitFor([&] { return fake_->keyboardHeld(); }));
+  Press(46);
+  EXPECT_EQ(panel_->GetNotice(), QString());
+  EXPECT_EQ(PackKeyItem(keyboard->Keyboard().Binding().GetKeyList()[64].current), Packed(0x20, 0, 0x06));
+}
+
 TEST_F(KeyPanelTest, InWindowCaptureSaysSo) {
   window->SetInputBackend(std::make_unique<input::InWindowInputBackend>());
   fake_ = nullptr;
@@ -318,6 +344,46 @@ TEST_F(KeyPanelTest, InWindowCaptureSaysSo) {
   ASSERT_TRUE(driver_->Focus("keyset_keyboard_text_edit"));
   EXPECT_TRUE(Shown("keyset_capture_hint"));
   EXPECT_EQ(driver_->Find("keyset_capture_hint")->GetText(), Text("keyset_capture_window_only"));
+}
+
+TEST_F(KeyPanelTest, Screenshot) {
+  const QString folder = qEnvironmentVariable("KORVATH_SKIN_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "set KORVATH_SKIN_SHOTS=<folder> for pictures of the key panel";
+  QDir().mkpath(folder);
+  window->show();
+  window->resize(1000, 640);
+  UseProfile("keyboard");
+  auto* keyboard = dynamic_cast<CMorvanixKeyboardDevice*>(strip->Keyboards().at(0));
+  ASSERT_NE(keyboard, nullptr);
+  PlugAndOpenTheKeys(Product::kKeyboard, "keyboard", keyboard);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(driver_->Click("key_64"));
+  ChooseFunction(6);
+  UiDriver::ProcessEvents(300);
+  EXPECT_TRUE(window->grab().save(folder + "/key_panel_keyboard.png"));
+  ChooseFunction(3);
+  UiDriver::ProcessEvents(300);
+  EXPECT_TRUE(window->grab().save(folder + "/key_panel_keyboard_wheel.png"));
+  ChooseFunction(9);
+  UiDriver::ProcessEvents(300);
+  EXPECT_TRUE(window->grab().save(folder + "/key_panel_keyboard_macro.png"));
+}
+
+TEST_F(KeyPanelTest, ScreenshotMouse) {
+  const QString folder = qEnvironmentVariable("KORVATH_SKIN_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "set KORVATH_SKIN_SHOTS=<folder> for pictures of the key panel";
+  QDir().mkpath(folder);
+  window->show();
+  window->resize(1000, 640);
+  UseProfile("mouse");
+  auto* mouse = dynamic_cast<CMorvanixMouseDevice*>(strip->Mice().at(0));
+  ASSERT_NE(mouse, nullptr);
+  PlugAndOpenTheKeys(Product::kMouse, "mouse", mouse);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(driver_->Click("key_2"));
+  ChooseFunction(2);
+  UiDriver::ProcessEvents(300);
+  EXPECT_TRUE(window->grab().save(folder + "/key_panel_mouse.png"));
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ def _attr(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;")
 
 
+# Set by keyset_card: the colours of the lists.
+_COMBO_LOOK = ""
+
+
 def _combo(name, items, width=200, literal=False, userdata=None):
     rows = []
     for i, item in enumerate(items):
@@ -44,9 +48,8 @@ def _combo(name, items, width=200, literal=False, userdata=None):
             rows.append('  <ListLabelElement text="%s"%s/>' % (_attr(item), data))
         else:
             rows.append('  <ListLabelElement textid="%s"%s/>' % (_attr(item), data))
-    return ('<Combo name="%s" width="%d" height="26" font="8">\n%s\n</Combo>'
-            % (name, width, "\n".join(rows))) if rows else '<Combo name="%s" width="%d" height="26" font="8"/>' % (
-        name, width)
+    head = '<Combo name="%s" width="%d" height="26" font="8"%s' % (name, width, _COMBO_LOOK)
+    return ('%s>\n%s\n</Combo>' % (head, "\n".join(rows))) if rows else head + "/>"
 
 
 class Look:
@@ -62,14 +65,16 @@ class Look:
         return ('<Edit name="%s" width="%d" height="26" numberonly="true" maxchar="%d" font="8" textcolor="%s" '
                 'bkcolor="%s"/>' % (name, width, maxchar, self.argb(self.text), self.argb(self.raised)))
 
-    def button(self, name, textid, width=96):
-        return ('<Button name="%s" width="%d" height="26" textid="%s" font="8" textcolor="%s" bkcolor="%s" '
-                'hotbkcolor="%s"/>'
-                % (name, width, textid, self.argb("#FFFFFF"), self.argb(self.raised), self.argb(self.accent)))
+    def button(self, name, textid, width=96, enabled=True):
+        # The save buttons start disabled: nothing waits to be saved yet.
+        return ('<Button name="%s" width="%d" height="26" textid="%s" font="8" textcolor="%s" '
+                'normalimage="common/keyset_button.svg" hotimage="common/keyset_button_hot.svg" '
+                'disabledimage="common/keyset_button_disabled.svg"%s/>'
+                % (name, width, textid, self.argb("#FFFFFF"), "" if enabled else ' enabled="false"'))
 
 
-def _row(*children, height=26, name=None):
-    n = ' name="%s"' % name if name else ""
+def _row(*children, height=26, name=None, hidden=False):
+    n = (' name="%s"' % name if name else "") + (' visible="false"' if hidden else "")
     return ('<HorizontalLayout%s height="%d" childpadding="6">\n%s\n  <Control/>\n</HorizontalLayout>'
             % (n, height, "\n".join(_indent(c, 2) for c in children)))
 
@@ -95,6 +100,8 @@ def _move_page(look, kind, directions):
 
 
 def keyset_card(look, card_colour):
+    global _COMBO_LOOK
+    _COMBO_LOOK = ' textcolor="%s" bkcolor="%s"' % (look.argb(look.text), look.argb(look.raised))
     pages = [
         _page(_row(look.label("keyset_page_default_text"))),
         _page(_row(look.label("keyset_button_text", 70), _combo("keyset_mousekey_combo", MOUSE_BUTTONS))),
@@ -115,7 +122,7 @@ def keyset_card(look, card_colour):
         _page(_row(look.label("keyset_macro_text", 70), _combo("keyset_macro_combo", [], 160),
                    _combo("keyset_macro_over_combo", REPEAT_MODES, 190)),
               _row(look.label("keyset_cycles_text", 150), look.edit("keyset_macro_cycle_edit"),
-                   name="keyset_macro_cycle_layout")),
+                   name="keyset_macro_cycle_layout", hidden=True)),
         _page(_row(look.label("keyset_gun_text", 70), _combo("keyset_gunkey_combo", GUN_KEYS))),
         _page(_row(look.label("keyset_combo_text", 70),
                    _combo("keyset_combokey_combo", ["Ctrl+" + k for k in COMBO_KEYS], literal=True))),
@@ -126,9 +133,9 @@ def keyset_card(look, card_colour):
                     _combo("keyset_function_combo", [t for _, t in FUNCTIONS], 200,
                            userdata=[p for p, _ in FUNCTIONS]))
     buttons = _row(look.button("key_butt_keydefalut", "keyset_btn_default"),
-                   look.button("key_butt_keycancel", "keyset_btn_cancel"),
-                   look.button("key_butt_keysave", "keyset_btn_apply"),
-                   look.button("key_butt_prosave", "keyset_btn_save", 130))
+                   look.button("key_butt_keycancel", "keyset_btn_cancel", enabled=False),
+                   look.button("key_butt_keysave", "keyset_btn_apply", enabled=False),
+                   look.button("key_butt_prosave", "keyset_btn_save", 130, enabled=False))
     editor = ('<VerticalLayout name="keyset_layout" childpadding="4" visible="false">\n%s\n</VerticalLayout>'
               % "\n".join(_indent(x, 2) for x in (function, tabs, buttons)))
     title = ('<HorizontalLayout height="26" childpadding="8">\n'
@@ -143,3 +150,12 @@ def keyset_card(look, card_colour):
         _indent(x, 2) for x in (title, hint, editor))
     return ('<CKeySetControlUI name="KeySetControlItem" bkcolor="%s" inset="18,14,18,14">\n%s\n</CKeySetControlUI>'
             % (look.argb(card_colour), _indent(body, 2)))
+
+
+def keyset_images(out, skin):
+    """The key card's buttons: raised, the accent under the pointer, and
+    sunk into the card while there is nothing to do."""
+    for name, fill, edge in (("keyset_button", skin.RAISED, skin.RAISED), ("keyset_button_hot", skin.ACCENT, skin.ACCENT),
+                             ("keyset_button_disabled", skin.CARD, skin.LINE)):
+        out.write("common/%s.svg" % name, skin.svg(96, 26, '<rect x="0.5" y="0.5" width="95" height="25" fill="%s" '
+                                                           'stroke="%s"/>' % (fill, edge)))
