@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 #include <QPainter>
 #include <QRegularExpressionValidator>
@@ -328,7 +329,18 @@ bool CEditUI::SetAttribute(const QString& name, const QString& value) {
   else if (key == "maxvalue") max_ = value.toInt();
   else if (key == "readonly") setReadOnly(ui::ParseBool(value));
   else if (key == "password") setEchoMode(ui::ParseBool(value) ? Password : Normal);
+  else if (key == "bkcolor" || key == "textcolor") return SetColourAttribute(name, value);
   else return CControlUI::SetAttribute(name, value);
+  return true;
+}
+
+bool CEditUI::SetColourAttribute(const QString& name, const QString& value) {
+  // The line edit paints itself: the layout's colours go to its palette.
+  CControlUI::SetAttribute(name, value);
+  QPalette colours = palette();
+  if (GetBkColor().isValid()) colours.setColor(QPalette::Base, GetBkColor());
+  if (GetTextColor().isValid()) colours.setColor(QPalette::Text, GetTextColor());
+  setPalette(colours);
   return true;
 }
 
@@ -514,6 +526,26 @@ void CColorPaletteUI::paintEvent(QPaintEvent*) {
   value.setColorAt(0, Qt::black);
   value.setColorAt(1, QColor::fromHsvF(color_.hsvHueF() < 0 ? 0 : color_.hsvHueF(), color_.hsvSaturationF(), 1.0));
   painter.fillRect(QRect(0, field, width(), strip), value);
+  // Where the selected colour lies: a ring on the field at its hue and
+  // saturation, a bar on the strip at its brightness (the inverse of ColorAt).
+  const QPoint at = SelectedPoint();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(0, 0, 0, 160), 3));
+  painter.drawEllipse(QPointF(at.x(), at.y()), 6, 6);
+  painter.setPen(QPen(Qt::white, 1.5));
+  painter.drawEllipse(QPointF(at.x(), at.y()), 6, 6);
+  const int bar = static_cast<int>(std::lround(color_.valueF() * std::max(0, width() - 1)));
+  painter.fillRect(QRect(bar - 2, field, 5, strip), QColor(0, 0, 0, 160));
+  painter.fillRect(QRect(bar - 1, field, 3, strip), Qt::white);
+}
+
+QPoint CColorPaletteUI::SelectedPoint() const {
+  const int strip = std::max(8, height() / 8);
+  const int field = std::max(1, height() - strip);
+  const double hue = color_.hsvHueF() < 0 ? 0.0 : color_.hsvHueF();
+  return QPoint(static_cast<int>(std::lround(hue * std::max(0, width() - 1))),
+                static_cast<int>(std::lround((1.0 - color_.hsvSaturationF()) * (field - 1))));
 }
 
 void CColorPaletteUI::mousePressEvent(QMouseEvent* event) {

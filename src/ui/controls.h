@@ -175,6 +175,7 @@ class CEditUI : public QLineEdit, public CControlUI {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  bool SetColourAttribute(const QString& name, const QString& value);
   bool numberOnly_ = false;
   int min_ = 0, max_ = 0;  // a range applies when min < max
 };
@@ -253,6 +254,8 @@ class CColorPaletteUI : public QWidget, public CControlUI {
   void SetSelectColor(const QColor& color);
   // The user picked `color`.
   void UserSetColor(const QColor& color);
+  // Where the field shows the selected colour's hue and saturation (its mark).
+  QPoint SelectedPoint() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

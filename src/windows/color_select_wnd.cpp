@@ -1,6 +1,7 @@
 #include "windows/color_select_wnd.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
 #include <array>
@@ -92,6 +93,15 @@ intptr_t CColorSelectWnd::HandleMessage(MessageId message, uintptr_t wParam, int
     default:
       return WindowImplBase::HandleMessage(message, wParam, lParam, handled);
   }
+}
+
+void CColorSelectWnd::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Close(0);
+    event->accept();
+    return;
+  }
+  WindowImplBase::keyPressEvent(event);
 }
 
 void CColorSelectWnd::Notify(TNotifyUI& msg) {

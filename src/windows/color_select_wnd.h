@@ -85,6 +85,10 @@ class CColorSelectWnd : public WindowImplBase {
   using ShownHook = std::function<void(CColorSelectWnd&)>;
   static ShownHook SetShownHook(ShownHook hook);
 
+ protected:
+  // Escape closes the dialog as its close button does.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void OnInit();
   void LoadCollected(const Json::Value& document);

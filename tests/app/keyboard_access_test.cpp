@@ -12,6 +12,7 @@
 #include "emulator/emulator.h"
 #include "ui/controls.h"
 #include "ui/ui_driver.h"
+#include "windows/color_select_wnd.h"
 
 namespace korvath {
 namespace {
@@ -91,11 +92,22 @@ TEST_F(KeyboardAccess, TabReachesTheDpiTabSpaceOpensItAndArrowsChangeTheStage) {
   EXPECT_EQ(Focused(), current);
   EXPECT_TRUE(WaitFor([&] { return ActiveStageInTheMouse() == stage; }));
 
-  // Enter activates a plain button as a click does: the colour of the stage.
+  // Enter activates a plain button as a click does: the stage's colour
+  // swatch opens the palette dialog, whose choice becomes the stage's colour.
   const uint32_t colour = mouse_->GetStageColour(0);
+  const uint32_t other = colour == 0x00FFFFu ? 0xFF00FFu : 0x00FFFFu;
+  bool opened = false;
+  CColorSelectWnd::SetShownHook([&](CColorSelectWnd& dialog) {
+    opened = true;
+    UiDriver driver(&dialog);
+    ASSERT_TRUE(driver.PickColor("Pallet", other));
+    ASSERT_TRUE(driver.Click("okbtn"));
+  });
   ASSERT_TRUE(TabTo("DPI_color_option_0"));
   Press(Qt::Key_Return);
-  EXPECT_NE(mouse_->GetStageColour(0), colour);
+  CColorSelectWnd::SetShownHook({});
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(mouse_->GetStageColour(0), other);
 }
 
 TEST_F(KeyboardAccess, ASliderMovesWithTheArrowKeys) {

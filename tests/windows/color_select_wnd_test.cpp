@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -351,6 +355,12 @@ TEST_F(PaletteDialog, ButtonsEndTheModalRunWithTheirResults) {
       {"close button", [](CColorSelectWnd&, UiDriver& d) { ASSERT_TRUE(d.Click("closebtn")); }, 0, 0},
       {"later", [](CColorSelectWnd&, UiDriver& d) { ASSERT_TRUE(d.Click("laterbtn")); }, 0, 0},
       {"system close", [](CColorSelectWnd& w, UiDriver&) { w.close(); }, 0, 0},
+      {"escape",
+       [](CColorSelectWnd& w, UiDriver&) {
+         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(&w, &press);
+       },
+       0, 0},
       {"program closing", [](CColorSelectWnd&, UiDriver&) { CColorSelectWnd::CloseOpen(); }, 0, 0},
   };
   for (const Case& c : cases) {
@@ -376,6 +386,30 @@ TEST_F(PaletteDialog, ButtonsEndTheModalRunWithTheirResults) {
   }
   EXPECT_TRUE(fs::exists(scratch_.path() / "data" / "Tarnwell Korvath Q7" / "color_option_info.config"))
       << "the user's palette file lives in the user folder";
+}
+
+// The palette marks the selected colour where a click picks that colour
+// again (colours of full brightness: the ones its field shows).
+TEST_F(PaletteDialog, ThePalettesMarkIsWhereTheColourIsPicked) {
+  Open();
+  dialog_->resize(CColorSelectWnd::kWidth, CColorSelectWnd::kHeight);
+  auto* pallet = driver_->FindAs<CColorPaletteUI>("Pallet");
+  ASSERT_NE(pallet, nullptr);
+  ASSERT_GT(pallet->width(), 100);
+  for (uint32_t colour : {0xFF00FFFFu, 0xFFFF0000u, 0xFF80C0FFu, 0xFFFFFFFFu, 0xFF8000FFu}) {
+    dialog_->SetColour(colour);
+    const QPoint mark = pallet->SelectedPoint();
+    ASSERT_TRUE(pallet->rect().contains(mark)) << std::hex << colour;
+    dialog_->SetColour(0xFF000000u);  // somewhere else
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(mark), pallet->mapToGlobal(QPointF(mark)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pallet, &press);
+    const uint32_t picked = dialog_->GetColour();
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(static_cast<int>(picked >> shift & 0xFF), static_cast<int>(colour >> shift & 0xFF), 4)
+          << std::hex << colour << " picked as " << picked << " at " << std::dec << mark.x() << ","
+          << mark.y();
+  }
 }
 
 // A window to own the dialog, built from a small layout of its own.
@@ -454,6 +488,21 @@ TEST_F(PaletteDialog, TheShippedLayoutAndFactoryFileAgree) {
     EXPECT_EQ(ColourText(Bk("color_option_" + QString::number(i))), listed) << "preset " << i;
     EXPECT_NE(Option("collect_color_option_" + QString::number(i))->GetUserData(), "1") << "collected " << i;
   }
+}
+
+TEST_F(PaletteDialog, Screenshot) {
+  const QString folder = qEnvironmentVariable("KORVATH_SKIN_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "set KORVATH_SKIN_SHOTS=<folder> for pictures of the palette dialog";
+  QDir().mkpath(folder);
+  CResourceManager::GetInstance().LoadLanguage("language/en.xml");
+  Open(0xFF3080C0);
+  dialog_->SetSevenColourAllowed(true);
+  ASSERT_TRUE(driver_->Click("collect_color_option_1"));
+  ASSERT_TRUE(driver_->Click("color_option_3"));
+  ASSERT_TRUE(driver_->Click("collect_color_option_2"));
+  dialog_->show();
+  UiDriver::ProcessEvents(50);
+  EXPECT_TRUE(dialog_->grab().save(folder + "/palette_dialog.png"));
 }
 
 }  // namespace
