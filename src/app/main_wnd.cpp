@@ -184,6 +184,15 @@ void CMainWnd::OnWindowInit() {
     return watcher_ ? watcher_->Entry(index) : InterfaceTable()[static_cast<size_t>(index)];
   });
   strip_->BuildInitialPanels();
+  // The selected device's page goes: a key capture or recording of it ends
+  // (the idle flag is clear while one runs or a key change is unsaved). A
+  // capture with nothing changed yet ends too: the page's edit that would
+  // have ended it is gone with the page.
+  strip_->SetOnHideSelected([this] {
+    CloseSecondaryWindows();
+    EndHooks();
+    if (!idle_) SetEditState(true, true);
+  });
   if (!connectedCounter_) connectedCounter_ = [this] { return strip_ ? strip_->ConnectedCount() : 0; };
   // The window stays hidden until the first device scan or the tray brings it up.
   hide();

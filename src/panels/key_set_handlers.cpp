@@ -161,6 +161,11 @@ CKeySetControlUI* CKeySetHandler::PanelOf(CMorvanixUSBDevice* device) {
 }
 
 bool CKeySetHandler::Handle(const TNotifyUI& msg, CMorvanixUSBDevice* selected) {
+  // The captured-key edit losing the focus always ends the capture, even
+  // when its page is no longer the selected one (the page was hidden).
+  if (msg.sType == notify::kKillFocus && msg.pSender && msg.pSender->GetName() == kKeyText &&
+      !dynamic_cast<CKeySetControlUI*>(FindKeySetPanel(selected)))
+    if (WindowImplBase* window = msg.pSender->GetWindow()) window->SendMessage(kMsgHookSwitch, 0, 0);
   CKeySetControlUI* panel = PanelOf(selected);
   if (!panel || !msg.pSender) return false;
   // Pages of other devices carry controls of the same names.

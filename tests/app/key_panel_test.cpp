@@ -330,6 +330,39 @@ TEST_F(KeyPanelTest, ACaptureThatCannotStartIsShown) {
   EXPECT_EQ(PackKeyItem(keyboard->Keyboard().Binding().GetKeyList()[64].current), Packed(0x20, 0, 0x06));
 }
 
+TEST_F(KeyPanelTest, UnpluggedWhileCapturingTheKeyboardIsGivenBack) {
+  UseProfile("keyboard");
+  auto* keyboard = dynamic_cast<CMorvanixKeyboardDevice*>(strip->Keyboards().at(0));
+  ASSERT_NE(keyboard, nullptr);
+  PlugAndOpenTheKeys(Product::kKeyboard, "keyboard", keyboard);
+  ASSERT_FALSE(HasFatalFailure());
+  auto* host = dynamic_cast<IKeySetHost*>(window.get());
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(driver_->Click("key_64"));
+  ChooseFunction(6);
+  ASSERT_TRUE(driver_->Focus("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(WaitFor([&] { return fake_->keyboardHeld(); }));
+  Press(46);
+  ASSERT_FALSE(host->IsIdle()) << "a change waits to be saved";
+  ASSERT_TRUE(emulator.Unplug(Product::kKeyboard));
+  ASSERT_TRUE(WaitFor([&] { return strip->SelectedDevice() == nullptr; }));
+  EXPECT_FALSE(fake_->keyboardHeld()) << "the capture ended with the page";
+  EXPECT_TRUE(host->IsIdle());
+  EXPECT_FALSE(driver_->Find("key_butt_prosave")->IsEnabled());
+
+  // Plugged again and capturing with nothing changed yet: unplugged, the
+  // keyboard is given back all the same.
+  PlugAndOpenTheKeys(Product::kKeyboard, "keyboard", keyboard);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(driver_->Click("key_64"));
+  ASSERT_TRUE(driver_->Focus("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(WaitFor([&] { return fake_->keyboardHeld(); }));
+  ASSERT_TRUE(host->IsIdle());
+  ASSERT_TRUE(emulator.Unplug(Product::kKeyboard));
+  ASSERT_TRUE(WaitFor([&] { return strip->SelectedDevice() == nullptr; }));
+  EXPECT_FALSE(fake_->keyboardHeld()) << "the capture ended with the page";
+}
+
 TEST_F(KeyPanelTest, InWindowCaptureSaysSo) {
   window->SetInputBackend(std::make_unique<input::InWindowInputBackend>());
   fake_ = nullptr;
