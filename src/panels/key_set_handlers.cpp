@@ -244,12 +244,12 @@ void CKeySetHandler::OnCapturedKey(const input::KeyboardEventRecord& record, CMo
 
 void CKeySetHandler::Apply(CMorvanixUSBDevice& device, CKeySetControlUI& panel) {
   const auto [current, defaults] = panel.BuildKeyItem();
-  if (StoreSelectedKey(device, KeyListEntry{current, defaults})) {
-    const int result = device.WriteProfileKeys(0);
-    panel.ShowNotice(result == kResultOk
-                         ? QString()
-                         : Text("keyset_write_failed").replace(QLatin1String("%d"), QString::number(result)));
-  }
+  // No key picked: nothing to give the device, nothing changed.
+  if (!StoreSelectedKey(device, KeyListEntry{current, defaults})) return;
+  const int result = device.WriteProfileKeys(0);
+  panel.ShowNotice(result == kResultOk
+                       ? QString()
+                       : Text("keyset_write_failed").replace(QLatin1String("%d"), QString::number(result)));
   SetEditState(device, &panel, false, false);
 }
 

@@ -203,6 +203,29 @@ TEST_F(KeyPanelTest, AMediaKeyOnAMouseButtonThenItsFactoryAssignment) {
   EXPECT_EQ(SavedKey(2), std::make_pair(Packed(0x10, 0x04, 0x00), Packed(0x10, 0x04, 0x00)));
 }
 
+TEST_F(KeyPanelTest, AWriteTheMouseRefusesIsShown) {
+  UseProfile("mouse");
+  auto* mouse = dynamic_cast<CMorvanixMouseDevice*>(strip->Mice().at(0));
+  ASSERT_NE(mouse, nullptr);
+  PlugAndOpenTheKeys(Product::kMouse, "mouse", mouse);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(driver_->Click("key_2"));
+  ChooseFunction(7);
+  ASSERT_FALSE(HasFatalFailure());
+  // Every frame answers with an error from now on (the lighting stream's
+  // frames may come in between, so no one frame is picked).
+  emulator.InjectFault(Product::kMouse, {emu::FaultKind::kStatusFF, 1, 1000});
+  ASSERT_TRUE(driver_->Select("keyset_media_combo", 2));
+  const QString expected = Text("keyset_write_failed").replace("%d", QString::number(kResultStatusFF));
+  EXPECT_EQ(panel_->GetNotice(), expected);
+  EXPECT_TRUE(Shown("keyset_notice_text"));
+  emulator.ClearFaults(Product::kMouse);
+  // The next write goes through and the notice goes.
+  ASSERT_TRUE(driver_->Select("keyset_media_combo", 3));
+  EXPECT_EQ(panel_->GetNotice(), QString());
+  EXPECT_FALSE(Shown("keyset_notice_text"));
+}
+
 TEST_F(KeyPanelTest, TheLastLeftButtonIsRefusedUntilAnotherKeyHasIt) {
   UseProfile("mouse");
   auto* mouse = dynamic_cast<CMorvanixMouseDevice*>(strip->Mice().at(0));
