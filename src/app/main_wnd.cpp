@@ -533,6 +533,7 @@ bool CMainWnd::OnWindowMessage(MessageId message, uintptr_t wParam, intptr_t lPa
     case kMsgDpiChanged:
       GetManager().SetDPI(static_cast<int>(wParam & 0xFFFF));
       CenterWindow();
+      CColorSelectWnd::FollowOwnerDpi(GetManager().GetDPI());
       return true;
     case kMsgTray:
       if (lParam == kTrayLeftButtonUp) ToggleFromTray();
@@ -596,6 +597,7 @@ void CMainWnd::LayoutPass() {
   GetManager().SetDPI(dpi_);
   resize(static_cast<int>(1000 * GetManager().GetScale()), static_cast<int>(640 * GetManager().GetScale()));
   CenterWindow();
+  CColorSelectWnd::FollowOwnerDpi(dpi_);
   if (wasShown)
     ShowWindow(true);
   else

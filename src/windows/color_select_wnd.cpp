@@ -85,6 +85,7 @@ intptr_t CColorSelectWnd::HandleMessage(MessageId message, uintptr_t wParam, int
     case kMsgDpiChanged:
       handled = true;
       SetWindowDpi(static_cast<int>(wParam & 0xFFFF));
+      CenterOnOwner(parentWidget());
       return 0;
     case kMsgLanguage:
       handled = true;
@@ -391,6 +392,10 @@ bool CColorSelectWnd::IsOpen() {
 
 void CColorSelectWnd::CloseOpen() {
   if (CColorSelectWnd* dialog = OpenDialog()) dialog->Close(0);
+}
+
+void CColorSelectWnd::FollowOwnerDpi(int dpi) {
+  if (CColorSelectWnd* dialog = OpenDialog()) dialog->SendMessage(kMsgDpiChanged, static_cast<uintptr_t>(dpi), 0);
 }
 
 CColorSelectWnd::ShownHook CColorSelectWnd::SetShownHook(ShownHook hook) {

@@ -80,6 +80,8 @@ class CColorSelectWnd : public WindowImplBase {
   static bool IsOpen();
   // Ends an open dialog with 0 (the program is closing its windows).
   static void CloseOpen();
+  // The owner's DPI changed: an open dialog takes it and centres on the owner again.
+  static void FollowOwnerDpi(int dpi);
   // Runs once a dialog's modal run has started, with the dialog: how tests
   // answer it. Returns the previous hook; an empty one removes it.
   using ShownHook = std::function<void(CColorSelectWnd&)>;

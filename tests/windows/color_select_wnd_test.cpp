@@ -454,6 +454,20 @@ TEST_F(PaletteDialog, ScaledWithTheOwnersDpiAndCentredOnIt) {
   EXPECT_LE(std::abs(offset.x()), 1) << offset.x();
   EXPECT_LE(std::abs(offset.y()), 1) << offset.y();
 
+  // The owner's DPI changes while the dialog is open: the dialog follows.
+  QSize followed;
+  CColorSelectWnd::SetShownHook([&](CColorSelectWnd& dialog) {
+    CColorSelectWnd::FollowOwnerDpi(120);
+    followed = dialog.size();
+    dpi = dialog.GetWindowDpi();
+    dialog.Close(0);
+  });
+  EXPECT_EQ(CColorSelectWnd::Choose(&owner, 0xFF102030u, false).result, 0);
+  CColorSelectWnd::SetShownHook({});
+  EXPECT_EQ(dpi, 120);
+  EXPECT_EQ(followed, QSize(1000, 715)) << "800 x 572 at 125 %";
+  CColorSelectWnd::FollowOwnerDpi(144);  // no dialog open: nothing to follow, nothing breaks
+
   // DPIs the dialog takes, and what it makes of the others.
   std::vector<std::string> traced;
   TraceSink previous =
