@@ -4,6 +4,7 @@
 #include "devices/pages/device_classes.h"
 #include "devices/pages/device_page.h"
 #include "panels/key_set_control.h"
+#include "panels/light_control.h"
 
 namespace korvath {
 
@@ -23,7 +24,7 @@ const std::vector<ControlClassRow>& ControlClassTable() {
       {"CHandImgSelectButtonUI", {}},
       {"CRedioMacroButtonUI", {}},
       {"CAudioRecordUI", {}},
-      {"CLightControlUI", {}},
+      {"CLightControlUI", [] { return static_cast<CControlUI*>(new CLightControlUI); }},
       {"CMacroControlUI", {}},
       {"CKeySetControlUI", [] { return static_cast<CControlUI*>(new CKeySetControlUI); }},
       {"CDeviceProfileUI", {}},

@@ -373,6 +373,8 @@ void DeviceStrip::ShowEntry(int position, bool show, bool select) {
     if (pages) pages->SelectItem(0);
   }
   // The same-effect choice of the lighting panel needs two devices on show.
+  for (CMorvanixUSBDevice* device : AllDevices())
+    if (IDeviceLightPanel* panel = device->GetLightPanel()) panel->SetSameEffectAllowed(shown > 1);
   if (shown <= 1)
     for (CMorvanixUSBDevice* device : AllDevices()) device->SetSynchronised(false);
   if (shownSynchronised <= 1)

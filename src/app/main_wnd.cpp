@@ -24,6 +24,7 @@
 #include "devices/pages/key_set_panel.h"
 #include "input/in_window_input_backend.h"
 #include "panels/key_set_control.h"
+#include "panels/light_control.h"
 #include "panels/panel_handlers.h"
 #include "profiles/file_notice.h"
 #include "profiles/json_store.h"
@@ -107,6 +108,7 @@ CControlUI* CMainWnd::CreateControl(const QString& className) {
   // feature classes answer here as they are built.
   if (className.compare("SelectPanel", Qt::CaseInsensitive) == 0) return new CSelectPanelUI;
   if (className.compare("DeviceKeyButton", Qt::CaseInsensitive) == 0) return new CDeviceKeyButtonUI;
+  if (className.compare("LightControl", Qt::CaseInsensitive) == 0) return new CLightControlUI;
   if (CMorvanixUSBDevice* device = CreateDeviceObject(className)) return device;
   if (className.compare("KeySetControl", Qt::CaseInsensitive) == 0 ||
       className.compare("CKeySetControlUI", Qt::CaseInsensitive) == 0)

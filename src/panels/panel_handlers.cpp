@@ -5,6 +5,7 @@
 
 #include "panels/key_set_handlers.h"
 #include "panels/keyboard_settings.h"
+#include "panels/light_handlers.h"
 #include "panels/mouse_settings.h"
 #include "ui/controls.h"
 
@@ -15,7 +16,8 @@ const std::vector<PanelHandler>& PanelHandlers() {
   // the keyboard's: report rate, key repeat and its three flags. Each takes
   // only notifications while its own device is the selected one.
   static const std::vector<PanelHandler> handlers = {&CMouseSettingsHandler::Handle,
-                                                     &CKeyboardSettingsHandler::Handle, &CKeySetHandler::Handle};
+                                                     &CKeyboardSettingsHandler::Handle, &CKeySetHandler::Handle,
+                                                     &CLightHandler::Handle};
   return handlers;
 }
 

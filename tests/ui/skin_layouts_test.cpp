@@ -60,6 +60,8 @@ class SkinClasses : public IDialogBuilderCallback {
     for (const char* device :
          {"MorvanixMouseDevice", "MorvanixKeyboardDevice", "MorvanixMousePadDevice", "MorvanixHS6533Device"})
       if (name.compare(QLatin1String(device), Qt::CaseInsensitive) == 0) return new StandInDevice;
+    // The lighting panel (panels/light_control.h) is a horizontal layout.
+    if (name.compare(QLatin1String("LightControl"), Qt::CaseInsensitive) == 0) return new CHorizontalLayoutUI;
     return nullptr;
   }
 };

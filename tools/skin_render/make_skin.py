@@ -16,6 +16,7 @@ import sys
 
 import skin_keyset
 import skin_palette
+import skin_light
 
 # ---- The theme: one dark scale, one accent.
 BG0 = "#0D0F13"      # window
@@ -276,14 +277,14 @@ def feature_column(kind):
     profile = card("DeviceProfileItem", "page_profile_title", "page_profile_hint", tag="HorizontalLayout",
                    body=feature_tabs(kind))
     if kind == "mouse":
-        kf = [card("LightControlItem", "page_lighting_title", "page_lighting_hint"),
+        kf = [skin_light.card("mouse"),
               keyset_card(),
               card("ShootControlItem", "page_shoot_title", "page_shoot_hint")]
         fn = [card("MacroControlItem", "page_macro_title", "page_macro_hint"),
               card("mouse_dpi_layout", "page_dpi_title", "page_dpi_hint", body=mouse_dpi_panel()),
               card("mouse_system_layout", "page_system_title", "page_system_hint", body=mouse_system_panel())]
     elif kind == "keyboard":
-        kf = [card("LightControlItem", "page_lighting_title", "page_lighting_hint"),
+        kf = [skin_light.card("keyboard"),
               keyset_card(),
               '<VerticalLayout name="keyboard_key_function_page_2"/>']
         fn = [card("MacroControlItem", "page_macro_title", "page_macro_hint"),

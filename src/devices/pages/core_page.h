@@ -31,8 +31,12 @@ class CoreBackedDevice : public CMorvanixUSBDevice {
   }
   int WriteProfileKeys(int page) override { return ClassCore().WriteProfileKeys(page); }
   int UploadMacros(UsedMacroList macros) override { return ClassCore().UploadMacros(macros); }
+  // The core's lists, then the lighting panel's effect list, which shows
+  // the light record again (refilling the list drops its selection).
   int LoadNameLists() override {
     ClassCore().LoadNameLists();
+    FillLightModes();
+    ShowLightRecord();
     return 1;
   }
   int SetProfilePaths() override {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "controls/device_picture.h"
+#include "profiles/json_access.h"
+#include "profiles/json_store.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
 
@@ -100,6 +102,7 @@ void CMorvanixUSBDevice::InitDevicePanel() {
   }
   keyButtons_.assign(static_cast<size_t>(core_.GetKeyCount()), nullptr);
   lightButtons_.assign(static_cast<size_t>(core_.GetLedCount()), nullptr);
+  BindLightPanel();
 
   // The picture's panel: a direct child of the page, else the first one
   // further down. Buttons are taken from every "SelectPanel" of the page
@@ -139,6 +142,42 @@ void CMorvanixUSBDevice::InitDevicePanel() {
       }
     }
   }
+}
+
+void CMorvanixUSBDevice::BindLightPanel() {
+  // The lighting panel is the first control inside the page's
+  // "LightControlItem" card that implements the panel interface.
+  CControlUI* card = CPaintManagerUI::FindSubControlByName(this, QStringLiteral("LightControlItem"));
+  if (!card) return;
+  IDeviceLightPanel* found = nullptr;
+  CPaintManagerUI::FindIf(card, [&](CControlUI* control) {
+    found = dynamic_cast<IDeviceLightPanel*>(control);
+    return found != nullptr;
+  });
+  if (found) lightPanel_ = found;
+}
+
+EffectNameList ReadEffectNames(const std::filesystem::path& file, int row) {
+  EffectNameList list;
+  const Json::Value document = JsonFileStore().ReadJsonFile(file);
+  const Json::Value& entries = json::Element(json::Member(document, "DefaultLightName"), row);
+  const uint32_t count = std::min<uint32_t>(json::ArraySize(entries), kMaxEffectNames);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Json::Value& entry = json::Element(entries, i);
+    list.names.push_back(QString::fromStdString(json::AsString(json::Member(entry, "LightName"))));
+    list.visible.push_back(json::AsFlag(json::Member(entry, "visible")) ? 1 : 0);
+  }
+  return list;
+}
+
+void CMorvanixUSBDevice::FillLightModes() {
+  if (!lightPanel_) return;
+  const EffectNameList list = ReadEffectNames(DefaultDataDir() / "default_light.json", core_.GetPanelKind());
+  lightPanel_->FillModes(list.names, list.visible, kHighestLevelIndex, kHighestLevelIndex);
+}
+
+void CMorvanixUSBDevice::ShowLightRecord() {
+  if (lightPanel_) lightPanel_->ShowLightInfo(core_.GetLightRecord());
 }
 
 int CMorvanixUSBDevice::LoadLightState() { return 0; }

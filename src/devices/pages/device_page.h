@@ -15,6 +15,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,10 +37,41 @@ class WindowImplBase;
 // The macro-store indexes a key list refers to, each once, in order of first reference.
 using UsedMacroList = std::vector<int>;
 
-// What a device needs of its page's lighting panel; the panel implements it.
+// The built-in effects of one row of "default_light.json" ("DefaultLightName"
+// [row], the device's panel kind): each effect's name (a language text id)
+// and whether the effect list shows it. Index i is effect i. Empty when the
+// file or row is missing; at most kMaxEffectNames entries.
+struct EffectNameList {
+  std::vector<QString> names;
+  std::vector<int> visible;
+};
+inline constexpr uint32_t kMaxEffectNames = 256;
+EffectNameList ReadEffectNames(const std::filesystem::path& file, int row);
+
+// What a device needs of its page's lighting panel; the panel implements it
+// (panels/light_control.h). The page finds it inside "LightControlItem".
 class IDeviceLightPanel {
  public:
   virtual ~IDeviceLightPanel() = default;
+  // The device kind the panel lays out for: 1 keyboard, 2 mouse, 3 mouse
+  // pad, 7 headset (4 and 5 also accepted).
+  virtual void SetLightDeviceKind(int kind) = 0;
+  virtual int GetLightDeviceKind() const = 0;
+  // The effect list: one entry per name (a language text id), shown when
+  // its flag is non-zero; the highest brightness and speed levels.
+  virtual void FillModes(const std::vector<QString>& names, const std::vector<int>& visible,
+                         int brightnessMax, int speedMax) = 0;
+  // Shows a light record (effect, levels, colour, seven-colour, direction)
+  // and lays out for its effect.
+  virtual void ShowLightInfo(const LightRecord& light) = 0;
+  // The keyboard's audio record; false when the panel lacks an audio
+  // control (a hand-edited skin), which is traced.
+  virtual bool SetAudioLightInfo(const AudioLightRecord& audio) = 0;
+  // Reads the audio controls back over *audio; with `takeColour` the
+  // preview button's colour becomes the edited colour. False as above.
+  virtual bool GetAudioLightInfo(bool takeColour, AudioLightRecord* audio) = 0;
+  // Whether the same-effect button may be offered (more than one device shown).
+  virtual void SetSameEffectAllowed(bool allowed) = 0;
   // Shows a colour as the panel's current colour.
   virtual void ShowLightColour(uint8_t red, uint8_t green, uint8_t blue) = 0;
   // The panel's current colour, red in the low byte (0x00BBGGRR).
@@ -207,6 +239,15 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // strip entry's read-back timer (1002, 50 ms); a profile or stage switch
   // refreshes the page.
   void ShowCompanionOutcome(CompanionKind kind);
+  // The lighting panel inside "LightControlItem" becomes the page's (kept
+  // when the page has none; InitDevicePanel calls it).
+  void BindLightPanel();
+  // The panel's effect list from "default_light.json" for the panel kind,
+  // levels 0..4.
+  void FillLightModes();
+  // The panel shows the device's light record.
+  void ShowLightRecord();
+  static constexpr int kHighestLevelIndex = 4;
   bool IsOptionOn(COptionUI*& cache, const QString& name);
   void SetOptionOn(COptionUI*& cache, const QString& name, bool on);
   int SliderValueOf(CSliderUI*& cache, const QString& name);

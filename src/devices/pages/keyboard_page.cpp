@@ -165,6 +165,7 @@ void CMorvanixKeyboardDevice::hideEvent(QHideEvent* event) {
 
 void CMorvanixKeyboardDevice::InitDevicePanel() {
   CMorvanixUSBDevice::InitDevicePanel();
+  if (IDeviceLightPanel* panel = GetLightPanel()) panel->SetLightDeviceKind(kLightPanelKind);
   LoadNameLists();
   BindKeySetPanel(this, 1, keyboard_.Binding().MacroNames());
   if (CSliderUI* slider = Lookup(repeatRate_, QStringLiteral("repeat_rate_slider")))
@@ -176,6 +177,7 @@ void CMorvanixKeyboardDevice::InitDevicePanel() {
 int CMorvanixKeyboardDevice::LoadLightState() {
   keyboard_.LoadLightState();
   SyncPreview();
+  ShowLightRecord();
   return 1;
 }
 
@@ -208,6 +210,8 @@ int CMorvanixKeyboardDevice::ReloadProfile() {
 }
 
 int CMorvanixKeyboardDevice::RefreshPanel() {
+  LoadNameLists();  // also shows the light record
+  if (IDeviceLightPanel* panel = GetLightPanel()) panel->SetAudioLightInfo(Profile().ReadAudioLight());
   const KeyboardSystemSettings settings = keyboard_.GetSystemSettings();
   SetPollingRate(settings.pollingRate);
   SetWinLock(settings.winFlag != 0);
@@ -231,6 +235,21 @@ int CMorvanixKeyboardDevice::WriteSettings(int profile, int byte0, int, int, int
   // decides whether the preview must run while hidden.
   UpdatePreviewPause();
   return result;
+}
+
+AudioLightRecord CMorvanixKeyboardDevice::GetAudioLight() { return Profile().ReadAudioLight(); }
+
+void CMorvanixKeyboardDevice::SetAudioLight(const AudioLightRecord& audio) {
+  Profile().WriteAudioLight(audio);
+  SyncPreview();
+}
+
+void CMorvanixKeyboardDevice::WriteCustomGroupColours() {
+  const LightRecord light = Core().GetLightRecord();
+  if (light.mode != kKeyColoursEffect) return;
+  keyboard_.WriteKeyColours(light.customGroup, Profile().GetCustomColours(light.customGroup, kKeyboardColourKeys));
+  // The preview shows the group's colours.
+  SyncPreview();
 }
 
 void CMorvanixKeyboardDevice::SetFunctionMode(int mode) {

@@ -45,6 +45,8 @@ class CMorvanixKeyboardDevice : public CoreBackedDevice<KeyboardCore> {
   static constexpr int kRepeatDelayStepMs = 250;
   // The FN key's logical key: usable in function mode 1, not in mode 2.
   static constexpr int kFnKey = 110;
+  // The lighting panel's device kind for the keyboard.
+  static constexpr int kLightPanelKind = 1;
 
   CMorvanixKeyboardDevice();
   explicit CMorvanixKeyboardDevice(const DeviceCoreOptions& options);
@@ -104,6 +106,14 @@ class CMorvanixKeyboardDevice : public CoreBackedDevice<KeyboardCore> {
   void SetRepeatDelay(int option);
   // Clears "repeat_input_richedit" and fills it with "Repeat_input_text".
   void ResetRepeatInput();
+
+  // ---- the audio light record ("AudioLightInfo"; the setter writes the
+  // profile, not the file) and the custom colour group
+  AudioLightRecord GetAudioLight();
+  void SetAudioLight(const AudioLightRecord& audio);
+  // In the per-key colour effect: the record's custom colour group's
+  // colours are written to the keyboard and shown by the preview.
+  void WriteCustomGroupColours();
 
   // ---- the system settings (the setter also writes "SystemStages")
   KeyboardSystemSettings GetSystemSettings() const { return keyboard_.GetSystemSettings(); }

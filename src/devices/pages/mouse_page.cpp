@@ -220,6 +220,7 @@ void CMorvanixMouseDevice::StopWorkers() {
 
 void CMorvanixMouseDevice::InitDevicePanel() {
   CMorvanixUSBDevice::InitDevicePanel();
+  if (IDeviceLightPanel* panel = GetLightPanel()) panel->SetLightDeviceKind(kLightPanelKind);
   logo_ = CPaintManagerUI::FindSubControlByName(this, "logo");
   infoLabel_ = CPaintManagerUI::FindSubControlByName(this, "device_tishi_info");
   LoadNameLists();
@@ -233,6 +234,7 @@ void CMorvanixMouseDevice::InitDevicePanel() {
 
 int CMorvanixMouseDevice::LoadLightState() {
   mouse_.LoadLightState();
+  ShowLightRecord();
   return 1;
 }
 
@@ -289,7 +291,7 @@ int CMorvanixMouseDevice::ReloadProfile() {
 }
 
 int CMorvanixMouseDevice::RefreshPanel() {
-  mouse_.LoadNameLists();
+  LoadNameLists();  // also shows the light record
   const std::vector<DpiStage>& stages = mouse_.GetStageList();
   for (int i = 0; i < kStageCount && static_cast<size_t>(i) < stages.size(); ++i) {
     const DpiStage& stage = stages[static_cast<size_t>(i)];

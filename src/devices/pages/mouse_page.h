@@ -55,6 +55,8 @@ class CMorvanixMouseDevice : public CoreBackedDevice<MouseCore> {
 
   // ---- accessors of the page's controls
   static constexpr int kStages = kStageCount;
+  // The lighting panel's device kind for the mouse.
+  static constexpr int kLightPanelKind = 2;
   // "DPI_select_check_" i selected, the others not; also the profile's active stage.
   void SelectStage(int stage);
   // "DPI_layout_" i and "DPI_enable_check_" i follow `on`; the last enabled

@@ -1,0 +1,379 @@
+// The lighting panel end to end: the main window with its real skin and
+// device watcher against the emulated mouse and keyboard, driven by control
+// name. Each change goes from the control through the handler and the
+// profile to the settings record the device holds. Expected record bytes
+// come from the shipped effect-code list and the record layout (byte 1
+// effect code, 2 brightness, 3 four minus speed, 4 direction, 5 seven-colour,
+// 6-8 red, green, blue), read and computed here.
+#include "panels/light_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <fstream>
+
+#include "app/device_option.h"
+#include "app/emulated_window.h"
+#include "common/trace.h"
+#include "devices/frame_log.h"
+#include "devices/pages/keyboard_page.h"
+#include "devices/pages/mouse_page.h"
+#include "emulator/emulator.h"
+#include "panels/light_control.h"
+#include "profiles/json_access.h"
+#include "profiles/json_store.h"
+#include "ui/controls.h"
+#include "ui/ui_driver.h"
+
+namespace korvath {
+namespace {
+
+using emu::Model;
+using emu::Product;
+using test::LoggedFrame;
+
+// The shipped effect-code list of a panel-kind row, read with jsoncpp here.
+std::vector<int> ShippedEffectCodes(int row) {
+  std::ifstream in(DefaultDataDir() / "default_light.json");
+  Json::Value document;
+  in >> document;
+  std::vector<int> codes;
+  for (const Json::Value& entry : document["DefaultLightName"][row]) codes.push_back(entry["value"].asInt());
+  return codes;
+}
+
+class LightPanelTest : public test::EmulatedWindowTest {
+ protected:
+  void SetUp() override {
+    EmulatedWindowTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(emulator.SetLogFile(emulator.Root() / "frames.jsonl"));
+    log_ = std::make_unique<test::FrameLog>(emulator.Root() / "frames.jsonl");
+    const std::filesystem::path data = emulator.Root() / "data" / "Tarnwell Korvath Q7";
+    mouseFolder_ = data / "mouse";
+    keyboardFolder_ = data / "keyboard";
+    for (const auto& [folder, id] : {std::pair{mouseFolder_, "glow"}, std::pair{keyboardFolder_, "keys"}}) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder / "ProfileList.ini")
+          << R"({"profilelist":[{"profilename":"Light","profileUUID":")" << id
+          << R"(","profileislink":0,"profilelinkmame":""}],"profileselect":0})";
+    }
+    mouse_ = dynamic_cast<CMorvanixMouseDevice*>(strip->Mice().at(0));
+    keyboard_ = dynamic_cast<CMorvanixKeyboardDevice*>(strip->Keyboards().at(0));
+    ASSERT_NE(mouse_, nullptr);
+    ASSERT_NE(keyboard_, nullptr);
+    // Both pages carry controls of the same names: each driver looks in its own.
+    mouseDriver_ = std::make_unique<UiDriver>(window.get(), mouse_);
+    keyboardDriver_ = std::make_unique<UiDriver>(window.get(), keyboard_);
+  }
+
+  void PlugMouse() {
+    ASSERT_TRUE(emulator.Plug(Product::kMouse));
+    ASSERT_TRUE(WaitFor([&] {
+      return mouse_->Mouse().Info().DpiStep() == 100 && mouse_->GetStageList().size() == 5 &&
+             std::filesystem::exists(mouseFolder_ / "glow.Json") && MousePanel()->GetModeCount() == 10;
+    }));
+  }
+  void PlugKeyboard() {
+    log_->Mark();
+    ASSERT_TRUE(emulator.Plug(Product::kKeyboard));
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<int> commands = log_->Commands("keyboard");
+      const auto read = std::find(commands.begin(), commands.end(), 0x1B);
+      return read != commands.end() && std::find(read, commands.end(), 0x02) != commands.end() &&
+             std::filesystem::exists(keyboardFolder_ / "keys.Json") && KeyboardPanel()->GetModeCount() == 31;
+    }));
+  }
+  // Makes `device` the selected one, as a click on its strip entry does.
+  void Select(CMorvanixUSBDevice* device) {
+    auto* entry = dynamic_cast<CDeviceOptionUI*>(device->GetOptionEntry());
+    ASSERT_NE(entry, nullptr);
+    if (strip->SelectedDevice() != device) {
+      ASSERT_TRUE(UiDriver(window.get(), entry).Click("device_select"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return strip->SelectedDevice() == device; }));
+  }
+  CLightControlUI* MousePanel() { return dynamic_cast<CLightControlUI*>(mouse_->GetLightPanel()); }
+  CLightControlUI* KeyboardPanel() { return dynamic_cast<CLightControlUI*>(keyboard_->GetLightPanel()); }
+
+  std::vector<uint8_t> MouseRecord() {
+    const emu::MemoryImage m = emulator.Memory(Model::kMouse);
+    return std::vector<uint8_t>(m.settings.begin(), m.settings.begin() + 9);
+  }
+  std::vector<uint8_t> KeyboardRecord() {
+    const emu::MemoryImage m = emulator.Memory(Model::kKeyboard);
+    return std::vector<uint8_t>(m.settings.begin(), m.settings.begin() + 26);
+  }
+  static Json::Value SavedSlot(const std::filesystem::path& file) {
+    return json::Element(json::Member(JsonFileStore().ReadJsonFile(file), "Device"), 0);
+  }
+  Json::Value MouseLight() { return json::Member(SavedSlot(mouseFolder_ / "glow.Json"), "LightInfo"); }
+  Json::Value KeyboardLight() { return json::Member(SavedSlot(keyboardFolder_ / "keys.Json"), "LightInfo"); }
+  static int Int(const Json::Value& v, const char* key) { return static_cast<int>(json::AsInt(json::Member(v, key))); }
+
+  // Record bytes 1-8 as the saved "LightInfo" and the code list say they must be.
+  static std::vector<uint8_t> Expected(const Json::Value& light, const std::vector<int>& codes) {
+    const int mode = Int(light, "SelectItem");
+    return {static_cast<uint8_t>(mode < static_cast<int>(codes.size()) ? codes[static_cast<size_t>(mode)] : mode),
+            static_cast<uint8_t>(Int(light, "Light")),
+            static_cast<uint8_t>(4 - Int(light, "Speed")),
+            static_cast<uint8_t>(Int(light, "Fx")),
+            static_cast<uint8_t>(json::AsFlag(json::Member(light, "MultiColor")) ? 1 : 0),
+            static_cast<uint8_t>(Int(light, "Red")),
+            static_cast<uint8_t>(Int(light, "Green")),
+            static_cast<uint8_t>(Int(light, "Blue"))};
+  }
+  static std::vector<uint8_t> Bytes1To8(const std::vector<uint8_t>& record) {
+    return std::vector<uint8_t>(record.begin() + 1, record.begin() + 9);
+  }
+  // Settings writes (command 0x06 frames) since the last mark.
+  int Writes(const char* product) {
+    int writes = 0;
+    for (const LoggedFrame& f : log_->Frames(product)) writes += f.command == 0x06;
+    return writes;
+  }
+  bool Enabled(CLightControlUI* panel, const char* name) {
+    CControlUI* c = panel->Control(name);
+    return c && c->IsEnabled();
+  }
+
+  std::filesystem::path mouseFolder_, keyboardFolder_;
+  std::unique_ptr<test::FrameLog> log_;
+  std::unique_ptr<UiDriver> mouseDriver_, keyboardDriver_;
+  CMorvanixMouseDevice* mouse_ = nullptr;
+  CMorvanixKeyboardDevice* keyboard_ = nullptr;
+};
+
+TEST_F(LightPanelTest, EachMouseEffectWritesTheCodeOfTheList) {
+  PlugMouse();
+  const std::vector<int> codes = ShippedEffectCodes(1);
+  ASSERT_EQ(codes.size(), 10u);
+  const int start = MousePanel()->GetMode();
+  ASSERT_GE(start, 0);
+  for (int step = 1; step <= 10; ++step) {
+    const int mode = (start + step) % 10;  // every effect, the one shown last
+    ASSERT_TRUE(mouseDriver_->Select("light_combo_modeSelect", mode)) << mode;
+    const Json::Value light = MouseLight();
+    EXPECT_EQ(Int(light, "SelectItem"), mode);
+    EXPECT_EQ(Bytes1To8(MouseRecord()), Expected(light, codes)) << "mode " << mode;
+    EXPECT_EQ(MouseRecord()[1], codes[static_cast<size_t>(mode)]) << "mode " << mode;
+    EXPECT_EQ(mouse_->Mouse().Preview().Light().mode, mode) << "the picture follows, mode " << mode;
+  }
+  EXPECT_TRUE(emulator.Violations().empty());
+}
+
+TEST_F(LightPanelTest, EachKeyboardEffectWritesTheCodeOfTheList) {
+  PlugKeyboard();
+  const std::vector<int> codes = ShippedEffectCodes(0);
+  ASSERT_EQ(codes.size(), 31u);
+  const int start = KeyboardPanel()->GetMode();
+  ASSERT_GE(start, 0);
+  for (int step = 1; step <= 31; ++step) {
+    const int mode = (start + step) % 31;
+    ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", mode)) << mode;
+    const Json::Value light = KeyboardLight();
+    EXPECT_EQ(Int(light, "SelectItem"), mode);
+    const std::vector<uint8_t> record = KeyboardRecord();
+    EXPECT_EQ(Bytes1To8(record), Expected(light, codes)) << "mode " << mode;
+    EXPECT_EQ(record[1], codes[static_cast<size_t>(mode)]) << "mode " << mode;
+    EXPECT_EQ(record[18], Int(light, "ZZCCLedMode")) << "mode " << mode;
+    EXPECT_EQ(record[25], Int(light, "CustomGroup")) << "mode " << mode;
+  }
+  EXPECT_TRUE(emulator.Violations().empty());
+}
+
+TEST_F(LightPanelTest, ColourEditsClampAndAColourChoiceEndsSevenColour) {
+  PlugMouse();
+  ASSERT_TRUE(mouseDriver_->Select("light_combo_modeSelect", 0));  // the wave uses every group
+  if (!MousePanel()->GetSevenColour()) {
+    ASSERT_TRUE(mouseDriver_->Click("deng_7color_check"));
+  }
+  EXPECT_EQ(MouseRecord()[5], 1) << "seven colours on";
+
+  CEditUI* green = mouseDriver_->FindAs<CEditUI>("deng_edit_G");
+  ASSERT_NE(green, nullptr);
+  green->SetText("");
+  ASSERT_TRUE(mouseDriver_->Type("deng_edit_G", "300"));
+  ASSERT_TRUE(mouseDriver_->Leave("deng_edit_G"));
+  EXPECT_EQ(green->GetText(), "255") << "300 shows as 255";
+  EXPECT_EQ(MouseRecord()[7], 255);
+  EXPECT_EQ(MouseRecord()[5], 0) << "a colour choice turns seven colours off";
+  EXPECT_FALSE(MousePanel()->GetSevenColour());
+  EXPECT_EQ(Int(MouseLight(), "Green"), 255);
+
+  green->SetText("");
+  ASSERT_TRUE(mouseDriver_->Leave("deng_edit_G"));
+  EXPECT_EQ(green->GetText(), "0") << "empty shows as 0";
+  EXPECT_EQ(MouseRecord()[7], 0);
+  EXPECT_EQ(Int(MouseLight(), "Green"), 0);
+
+  // The palette: edits and preview follow, seven colours off again.
+  ASSERT_TRUE(mouseDriver_->Click("deng_7color_check"));
+  EXPECT_EQ(MouseRecord()[5], 1);
+  ASSERT_TRUE(mouseDriver_->PickColor("deng_Color_Pallet", 0x12AB34));
+  EXPECT_EQ(Bytes1To8(MouseRecord()), Expected(MouseLight(), ShippedEffectCodes(1)));
+  std::vector<uint8_t> record = MouseRecord();
+  EXPECT_EQ(std::vector<uint8_t>(record.begin() + 5, record.end()), (std::vector<uint8_t>{0, 0x12, 0xAB, 0x34}));
+  EXPECT_EQ(mouseDriver_->Find("deng_edit_R")->GetText(), "18");
+  EXPECT_EQ(mouseDriver_->Find("deng_edit_G")->GetText(), "171");
+  EXPECT_EQ(mouseDriver_->Find("deng_colordp_btn")->GetBkColor().rgb() & 0xFFFFFFu, 0x12AB34u);
+
+  // A preset: its own colour.
+  ASSERT_TRUE(mouseDriver_->Click("deng_7color_check"));
+  const QColor preset = mouseDriver_->Find("color_option_2")->GetBkColor();
+  ASSERT_TRUE(mouseDriver_->Click("color_option_2"));
+  record = MouseRecord();
+  EXPECT_EQ(std::vector<uint8_t>(record.begin() + 5, record.end()),
+            (std::vector<uint8_t>{0, static_cast<uint8_t>(preset.red()), static_cast<uint8_t>(preset.green()),
+                                  static_cast<uint8_t>(preset.blue())}));
+  EXPECT_EQ(MousePanel()->GetPaletteColour() & 0xFFFFFFu, preset.rgb() & 0xFFFFFFu);
+}
+
+TEST_F(LightPanelTest, ASliderWritesOncePerCommittedValueAndDirectionFollowsItsOptions) {
+  PlugMouse();
+  ASSERT_TRUE(mouseDriver_->Select("light_combo_modeSelect", 0));
+  auto* slider = mouseDriver_->FindAs<CSliderUI>("deng_speed_slider");
+  ASSERT_NE(slider, nullptr);
+  const int from = slider->GetValue();
+  const int to = from == 1 ? 3 : 1;
+  log_->Mark();
+  // Dragged over the range: nothing is written while the thumb moves.
+  slider->setSliderDown(true);
+  for (int v : {0, 4, 2, to}) slider->setSliderPosition(v);
+  EXPECT_EQ(Writes("mouse"), 0) << "written while dragging";
+  slider->setSliderDown(false);  // dropped: the committed value
+  const int perRecord = 2;       // the 66-byte record goes in two frames
+  EXPECT_EQ(Writes("mouse"), perRecord) << "one record for the drop";
+  EXPECT_EQ(MouseRecord()[3], 4 - to);
+  EXPECT_EQ(Int(MouseLight(), "Speed"), to);
+
+  // Set by a click on the track: one record; the same value again: none.
+  log_->Mark();
+  ASSERT_TRUE(mouseDriver_->SetSliderValue("deng_light_slider", 2));
+  ASSERT_TRUE(mouseDriver_->SetSliderValue("deng_light_slider", 2));
+  EXPECT_EQ(Writes("mouse"), perRecord);
+  EXPECT_EQ(MouseRecord()[2], 2);
+
+  ASSERT_TRUE(mouseDriver_->Click("deng_FXR_check"));
+  EXPECT_EQ(MouseRecord()[4], 0);
+  ASSERT_TRUE(mouseDriver_->Click("deng_FXL_check"));
+  EXPECT_EQ(MouseRecord()[4], 1);
+  EXPECT_EQ(Int(MouseLight(), "Fx"), 1);
+}
+
+TEST_F(LightPanelTest, KeyboardLayoutsFollowTheEffectAndTheAudioRecordIsStored) {
+  PlugKeyboard();
+  CLightControlUI* panel = KeyboardPanel();
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 19));
+  for (const char* group : {"deng_7color_check", "deng_color_layout", "colorpallet_layout", "deng_light_layout",
+                            "deng_speed_layout", "deng_fx_layout"})
+    EXPECT_FALSE(Enabled(panel, group)) << "mode 19: " << group;
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 18));
+  EXPECT_TRUE(Enabled(panel, "deng_light_layout"));
+  EXPECT_TRUE(Enabled(panel, "deng_fx_layout"));
+  EXPECT_FALSE(Enabled(panel, "deng_speed_layout"));
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 20));
+  EXPECT_TRUE(Enabled(panel, "deng_color_layout"));
+  EXPECT_TRUE(panel->Control("lightcustom_layout")->IsVisible());
+
+  // The audio effect: its colour page, its style list.
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 29));
+  EXPECT_EQ(dynamic_cast<CTabLayoutUI*>(panel->Control("light_color_tablayout"))->GetCurSel(), 1);
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_audiomodeSelect", 3));
+  EXPECT_FALSE(Enabled(panel, "light_audiocolor_layout")) << "audio mode 3";
+  const Json::Value audio = json::Member(SavedSlot(keyboardFolder_ / "keys.Json"), "AudioLightInfo");
+  EXPECT_EQ(json::AsInt(json::Member(audio, "AudioMode")), 3);
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_audiomodeSelect", 1));
+  EXPECT_TRUE(Enabled(panel, "light_audiocolor_layout"));
+
+  // The foreground's green typed beyond a byte: 255, seven colours off.
+  ASSERT_TRUE(keyboardDriver_->Click("audio_FgColor_check"));
+  CEditUI* green = keyboardDriver_->FindAs<CEditUI>("deng_audioedit_G");
+  ASSERT_NE(green, nullptr);
+  green->SetText("");
+  ASSERT_TRUE(keyboardDriver_->Type("deng_audioedit_G", "300"));
+  ASSERT_TRUE(keyboardDriver_->Leave("deng_audioedit_G"));
+  EXPECT_EQ(green->GetText(), "255");
+  EXPECT_EQ(keyboard_->GetAudioLight().fgGreen, 255);
+  EXPECT_EQ(keyboard_->GetAudioLight().colourType, 1);
+  EXPECT_EQ(keyboard_->GetAudioLight().sevenColour, 0);
+}
+
+// A control gone from the page (as in a hand-edited skin without an audio
+// edit): the handler traces and returns; nothing is written.
+TEST_F(LightPanelTest, AMissingControlIsTracedAndNothingIsWritten) {
+  PlugKeyboard();
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 29));
+  std::vector<std::string> traces;
+  SetTraceSink([&](std::string_view category, std::string_view line) {
+    if (category == "light") traces.emplace_back(line);
+  });
+  CControlUI* edit = keyboardDriver_->Find("deng_audioedit_R");
+  ASSERT_NE(edit, nullptr);
+  delete edit->GetWidget();
+  const AudioLightRecord before = keyboard_->GetAudioLight();
+  log_->Mark();
+  ASSERT_TRUE(keyboardDriver_->Type("deng_audioedit_G", "7"));
+  ASSERT_TRUE(keyboardDriver_->Leave("deng_audioedit_G"));
+  // The fence: a known write after the edit's, which the emulator logs in order.
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 2));
+  SetTraceSink({});
+  EXPECT_EQ(keyboard_->GetAudioLight(), before);
+  EXPECT_EQ(Writes("keyboard"), 1) << "only the fence's record";
+  EXPECT_NE(std::find(traces.begin(), traces.end(), "GetAudioLightInfo control is NULL"), traces.end());
+}
+
+// Same effect: with the mouse and the keyboard shown and both marked for
+// synchronisation, the keyboard's spectrum (mode 4) becomes the mouse's
+// (mode 1); a mouse effect without a shared one changes nothing.
+TEST_F(LightPanelTest, SameEffectReachesTheMarkedDevices) {
+  PlugMouse();
+  PlugKeyboard();
+  Select(keyboard_);
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 4));
+  ASSERT_TRUE(KeyboardPanel()->IsSameEffectAllowed()) << "two devices shown";
+  EXPECT_TRUE(KeyboardPanel()->Control("deng_same_mode")->IsVisible());
+  for (CMorvanixUSBDevice* device : {static_cast<CMorvanixUSBDevice*>(mouse_), static_cast<CMorvanixUSBDevice*>(keyboard_)})
+    dynamic_cast<CDeviceOptionUI*>(device->GetOptionEntry())->SetSynchronised(true);
+  ASSERT_TRUE(keyboardDriver_->SetSliderValue("deng_light_slider", 3));
+  ASSERT_TRUE(keyboardDriver_->Click("deng_same_mode"));
+  const std::vector<int> mouseCodes = ShippedEffectCodes(1);
+  EXPECT_EQ(Int(MouseLight(), "SelectItem"), 1);
+  EXPECT_EQ(Int(MouseLight(), "Light"), 3) << "the keyboard's brightness";
+  EXPECT_EQ(MouseRecord()[1], mouseCodes[1]);
+  EXPECT_EQ(MousePanel()->GetMode(), 1) << "the mouse's panel shows it";
+  EXPECT_TRUE(mouse_->IsSynchronised());
+  EXPECT_TRUE(keyboard_->IsSynchronised());
+
+  Select(mouse_);
+  ASSERT_TRUE(mouseDriver_->Select("light_combo_modeSelect", 6));
+  EXPECT_FALSE(mouse_->IsSynchronised()) << "a change of the mouse's own ends its part";
+  const int keyboardMode = Int(KeyboardLight(), "SelectItem");
+  log_->Mark();
+  ASSERT_TRUE(mouseDriver_->Click("deng_same_mode"));
+  EXPECT_EQ(Int(KeyboardLight(), "SelectItem"), keyboardMode) << "mode 6 has no shared effect";
+  EXPECT_EQ(Writes("keyboard"), 0);
+}
+
+TEST_F(LightPanelTest, Screenshot) {
+  const QString folder = qEnvironmentVariable("KORVATH_SKIN_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "set KORVATH_SKIN_SHOTS=<folder> for pictures of the lighting panel";
+  QDir().mkpath(folder);
+  PlugMouse();
+  PlugKeyboard();
+  window->show();
+  window->resize(1000, 640);
+  Select(mouse_);
+  ASSERT_TRUE(mouseDriver_->Select("light_combo_modeSelect", 0));
+  mouse_->SetFunctionMode(1);
+  UiDriver::ProcessEvents(300);
+  EXPECT_TRUE(window->grab().save(folder + "/lighting_mouse.png"));
+  Select(keyboard_);
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 2));
+  keyboard_->SetFunctionMode(1);
+  UiDriver::ProcessEvents(300);
+  EXPECT_TRUE(window->grab().save(folder + "/lighting_keyboard.png"));
+}
+
+}  // namespace
+}  // namespace korvath
