@@ -4,6 +4,7 @@
 #include <QListView>
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "common/trace.h"
 #include "ui/controls.h"
@@ -19,60 +20,59 @@ constexpr S Off = S::kOff;
 // Height of an effect list entry.
 constexpr int kModeEntryHeightPx = 30;
 
-// One row of a device kind's table: the modes it covers and what they enable
-// (7C, colour, palette, brightness, speed, direction) and offer.
+// One row of a device kind's table: the modes it covers, the groups they
+// enable as a string over "7C colour palette brightness speed direction"
+// ('1' enabled, '0' disabled, '-' untouched), and what else they do:
+//   S  the same-effect button is offered
+//   r  "deng_rgb_layout" disabled        c  "light_color_layout" disabled
+//   h  the speed group hidden            C  the custom set's list shown
+//   Z  the second selector shown         A  the music style list shown
+//   T  the colour tab's page 1 (music colours)
+// and the text ids of the direction options (null: the kind's own).
 struct ModeRow {
   std::vector<int> modes;
-  S sevenColour, colour, palette, brightness, speed, direction;
-  bool sameEffect = false;
-  // Keyboard extras.
-  bool rgbOff = false;
-  bool lightColourOff = false;
-  bool speedHidden = false;
-  bool customShown = false;
-  bool secondShown = false;
-  bool audioShown = false;
-  int colourTabPage = 0;
+  const char* groups;
+  const char* extras = "";
   const char* leftText = nullptr;
   const char* rightText = nullptr;
+  bool Has(char flag) const { return std::strchr(extras, flag) != nullptr; }
 };
 
+// clang-format off
 // The keyboard's effects (kind 1). Modes not listed (0, 19, ...) disable every group.
 const std::vector<ModeRow>& KeyboardRows() {
   static const std::vector<ModeRow> rows = {
-      {{1}, Off, Off, Off, On, On, On, false, /*rgbOff*/ true},
-      {{2}, On, On, On, On, On, On},
-      {{3, 24}, On, On, On, On, On, On, false, false, false, false, false, false, false, 0,
-       "light_set_clockwise_text", "light_set_anticlockwise_text"},
-      {{4}, Off, Off, Off, On, On, Off, /*same*/ true, false, /*lightColourOff*/ true},
-      {{5}, Off, Off, Off, On, On, Off, true},
-      {{6}, Off, On, On, On, On, Off, true},
-      {{7, 8, 27}, Off, Off, Off, On, On, Off},
-      {{9, 10, 13, 14, 15, 16, 22, 25}, On, On, On, On, On, Off},
-      {{11, 26}, Off, Off, Off, On, On, Off, false, false, true},
-      {{12, 21}, On, On, On, On, On, On, false, false, false, false, false, false, false, 0,
-       "light_set_up_to_down_text", "light_set_down_to_up_text"},
-      {{17}, Off, Off, Off, On, On, Off, false, false, true, /*speedHidden*/ true, false, /*second*/ true},
-      {{18}, Off, Off, Off, On, Off, On, false, false, true, false, false, false, false, 0,
-       "light_set_inside_to_outside_text", "light_set_outside_to_inside_text"},
-      {{20}, Off, On, On, On, Off, Off, false, false, false, true, /*custom*/ true},
-      {{23}, On, On, On, On, On, Off, true},
-      {{28}, Off, Off, Off, Off, Off, Off, true},
-      {{29}, On, On, On, On, Off, On, false, false, false, true, false, false, /*audio*/ true, /*page*/ 1},
-      {{30}, Off, Off, Off, On, Off, Off, false, false, true},
+      {{1},                              "000111", "r"},
+      {{2},                              "111111"},
+      {{3, 24},                          "111111", "", "light_set_clockwise_text", "light_set_anticlockwise_text"},
+      {{4},                              "000110", "Sc"},
+      {{5},                              "000110", "S"},
+      {{6},                              "011110", "S"},
+      {{7, 8, 27},                       "000110"},
+      {{9, 10, 13, 14, 15, 16, 22, 25},  "111110"},
+      {{11, 26},                         "000110", "c"},
+      {{12, 21},                         "111111", "", "light_set_up_to_down_text", "light_set_down_to_up_text"},
+      {{17},                             "000110", "hZc"},
+      {{18},                             "000101", "c", "light_set_inside_to_outside_text",
+                                                        "light_set_outside_to_inside_text"},
+      {{20},                             "011100", "hC"},
+      {{23},                             "111110", "S"},
+      {{28},                             "000000", "S"},
+      {{29},                             "111101", "hAT"},
+      {{30},                             "000100", "c"},
   };
   return rows;
 }
 
 const std::vector<ModeRow>& MouseRows() {
   static const std::vector<ModeRow> rows = {
-      {{0}, On, On, On, On, On, On},
-      {{1}, Off, Off, Off, On, On, Off, true},
-      {{2, 4, 6}, On, On, On, On, On, Off, true},
-      {{3}, Off, On, On, On, Off, Off, true},
-      {{5}, On, On, On, On, On, On},
-      {{7, 8}, Off, Off, Off, On, On, Off},
-      {{9}, Off, Off, Off, Off, Off, Off, true},
+      {{0},       "111111"},
+      {{1},       "000110", "S"},
+      {{2, 4, 6}, "111110", "S"},
+      {{3},       "011100", "S"},
+      {{5},       "111111"},
+      {{7, 8},    "000110"},
+      {{9},       "000000", "S"},
   };
   return rows;
 }
@@ -80,25 +80,26 @@ const std::vector<ModeRow>& MouseRows() {
 // The mouse pad's and the headset's.
 const std::vector<ModeRow>& PadRows() {
   static const std::vector<ModeRow> rows = {
-      {{0}, On, On, On, On, On, On},
-      {{1}, Off, Off, Off, On, On, Off, true},
-      {{2, 4}, On, On, On, On, On, Off, true},
-      {{3}, Off, On, On, On, Off, Off, true},
-      {{5, 6, 7}, Off, Off, Off, Off, Off, Off},
-      {{8}, Off, Off, Off, Off, Off, Off, true},
+      {{0},       "111111"},
+      {{1},       "000110", "S"},
+      {{2, 4},    "111110", "S"},
+      {{3},       "011100", "S"},
+      {{5, 6, 7}, "000000"},
+      {{8},       "000000", "S"},
   };
   return rows;
 }
 
-// Kind 5: no direction, no same-effect button.
+// Kind 5: five groups; direction and the same-effect button untouched.
 const std::vector<ModeRow>& FiveModeRows() {
   static const std::vector<ModeRow> rows = {
-      {{0, 2, 3}, On, On, On, On, On, S::kKeep},
-      {{1}, Off, On, On, On, Off, S::kKeep},
-      {{4}, Off, Off, Off, On, On, S::kKeep},
+      {{0, 2, 3}, "11111-"},
+      {{1},       "01110-"},
+      {{4},       "00011-"},
   };
   return rows;
 }
+// clang-format on
 
 const ModeRow* RowOf(const std::vector<ModeRow>& rows, int mode) {
   for (const ModeRow& row : rows)
@@ -106,16 +107,24 @@ const ModeRow* RowOf(const std::vector<ModeRow>& rows, int mode) {
   return nullptr;
 }
 
-void TakeGroups(const ModeRow* row, LightModeLayout& out, S unlisted) {
-  out.sevenColour = row ? row->sevenColour : Off;
-  out.colour = row ? row->colour : Off;
-  out.palette = row ? row->palette : Off;
-  out.brightness = row ? row->brightness : Off;
-  out.speed = row ? row->speed : Off;
-  out.direction = row ? row->direction : unlisted;
+S StateOf(char c) {
+  return c == '1' ? On : c == '0' ? Off : S::kKeep;
 }
 
-S Flag(bool on) { return on ? On : Off; }
+// The groups of `row`; a mode without a row disables them (`unlisted` for direction).
+void TakeGroups(const ModeRow* row, LightModeLayout& out, S unlisted) {
+  const char* groups = row ? row->groups : nullptr;
+  out.sevenColour = groups ? StateOf(groups[0]) : Off;
+  out.colour = groups ? StateOf(groups[1]) : Off;
+  out.palette = groups ? StateOf(groups[2]) : Off;
+  out.brightness = groups ? StateOf(groups[3]) : Off;
+  out.speed = groups ? StateOf(groups[4]) : Off;
+  out.direction = groups ? StateOf(groups[5]) : unlisted;
+}
+
+S Flag(bool on) {
+  return on ? On : Off;
+}
 
 // Same effect: per kind, the mode of each shared effect 0-4 (breathing,
 // static, blinking, colour wheel, off).
@@ -145,9 +154,13 @@ uint32_t ArgbOf(const QColor& colour) {
   return kOpaque | (colour.rgb() & 0xFFFFFFu);
 }
 
-QColor ColourOf(uint32_t argb) { return QColor::fromRgb(kOpaque | (argb & 0xFFFFFFu)); }
+QColor ColourOf(uint32_t argb) {
+  return QColor::fromRgb(kOpaque | (argb & 0xFFFFFFu));
+}
 
-void TraceMissing(const char* text) { Trace("light", text); }
+void TraceMissing(const char* text) {
+  Trace("light", text);
+}
 
 }  // namespace
 
@@ -158,15 +171,17 @@ LightModeLayout LightLayoutFor(int kind, int mode) {
       const ModeRow* row = RowOf(KeyboardRows(), mode);
       TakeGroups(row, out, Off);
       // Before the table: what every keyboard effect starts from.
-      out.rgb = Flag(!(row && row->rgbOff));
-      out.lightColour = Flag(!(row && row->lightColourOff));
-      out.speedShown = Flag(!(row && row->speedHidden));
-      out.customShown = Flag(row && row->customShown);
-      out.secondShown = Flag(row && row->secondShown);
-      out.audioShown = Flag(row && row->audioShown);
-      out.sameEffect = Flag(row && row->sameEffect);
-      out.colourTabPage = row ? row->colourTabPage : 0;
-      out.leftText = QString::fromLatin1(row && row->leftText ? row->leftText : "light_set_right_to_left_text");
+      auto has = [row](char flag) { return row && row->Has(flag); };
+      out.rgb = Flag(!has('r'));
+      out.lightColour = Flag(!has('c'));
+      out.speedShown = Flag(!has('h'));
+      out.customShown = Flag(has('C'));
+      out.secondShown = Flag(has('Z'));
+      out.audioShown = Flag(has('A'));
+      out.sameEffect = Flag(has('S'));
+      out.colourTabPage = has('T') ? 1 : 0;
+      out.leftText =
+          QString::fromLatin1(row && row->leftText ? row->leftText : "light_set_right_to_left_text");
       out.rightText =
           QString::fromLatin1(row && row->rightText ? row->rightText : "light_set_left_to_right_text");
       return out;
@@ -177,7 +192,7 @@ LightModeLayout LightLayoutFor(int kind, int mode) {
     case lightkind::kHeadset: {
       const ModeRow* row = RowOf(kind == lightkind::kMouse ? MouseRows() : PadRows(), mode);
       TakeGroups(row, out, Off);
-      out.sameEffect = Flag(row && row->sameEffect);
+      out.sameEffect = Flag(row && row->Has('S'));
       return out;
     }
     case lightkind::kFiveModes: {
@@ -397,7 +412,9 @@ void CLightControlUI::ShowColour(uint8_t red, uint8_t green, uint8_t blue) {
   SetPaletteColour(Argb(red, green, blue));
 }
 
-void CLightControlUI::ShowLightColour(uint8_t red, uint8_t green, uint8_t blue) { ShowColour(red, green, blue); }
+void CLightControlUI::ShowLightColour(uint8_t red, uint8_t green, uint8_t blue) {
+  ShowColour(red, green, blue);
+}
 
 uint32_t CLightControlUI::ReadLightColour() const {
   // The edits hold the colour the panel shows (0x00BBGGRR for the device).
@@ -444,7 +461,8 @@ void CLightControlUI::ApplyModeLayout(int kind, int mode) {
   if (layout.sameEffect != S::kKeep)
     Show("deng_same_mode", Flag(layout.sameEffect == On && sameEffectAllowed_));
   if (layout.colourTabPage >= 0)
-    if (auto* tab = Find<CTabLayoutUI>(QStringLiteral("light_color_tablayout"))) tab->SelectItem(layout.colourTabPage);
+    if (auto* tab = Find<CTabLayoutUI>(QStringLiteral("light_color_tablayout")))
+      tab->SelectItem(layout.colourTabPage);
   if (!layout.leftText.isEmpty())
     if (CControlUI* left = Control(QStringLiteral("deng_FXL_check"))) left->SetTextId(layout.leftText);
   if (!layout.rightText.isEmpty())

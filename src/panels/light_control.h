@@ -79,11 +79,11 @@ struct LightModeLayout {
   S speed = S::kKeep;        // "deng_speed_layout"
   S direction = S::kKeep;    // "deng_fx_layout"
   // Shown or hidden.
-  S speedShown = S::kKeep;      // "deng_speed_layout"
-  S sameEffect = S::kKeep;      // "deng_same_mode" (also needs the same-effect flag)
-  S customShown = S::kKeep;     // "lightcustom_layout"
-  S secondShown = S::kKeep;     // "light_combo_ZZCCmodeSelectLayout"
-  S audioShown = S::kKeep;      // "light_combo_AudiomodeSelectLayout"
+  S speedShown = S::kKeep;   // "deng_speed_layout"
+  S sameEffect = S::kKeep;   // "deng_same_mode" (also needs the same-effect flag)
+  S customShown = S::kKeep;  // "lightcustom_layout"
+  S secondShown = S::kKeep;  // "light_combo_ZZCCmodeSelectLayout"
+  S audioShown = S::kKeep;   // "light_combo_AudiomodeSelectLayout"
   // Keyboard only, enabled or not.
   S rgb = S::kKeep;          // "deng_rgb_layout"
   S lightColour = S::kKeep;  // "light_color_layout"
@@ -142,7 +142,7 @@ class CLightControlUI : public CHorizontalLayoutUI, public IDeviceLightPanel {
   void SetEditText(int component, const QString& text);
   QString GetEditText(int component);  // empty when missing
   void SetPaletteColour(uint32_t argb);
-  uint32_t GetPaletteColour();  // kOpaque when the palette is missing
+  uint32_t GetPaletteColour();      // kOpaque when the palette is missing
   uint32_t GetPresetColour(int n);  // 0 when missing
   void SetSevenColour(bool on);
   bool GetSevenColour();

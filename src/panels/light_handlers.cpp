@@ -14,7 +14,9 @@
 namespace korvath {
 namespace {
 
-bool Is(const QString& name, const char* literal) { return name == QLatin1String(literal); }
+bool Is(const QString& name, const char* literal) {
+  return name == QLatin1String(literal);
+}
 
 // `control` lies inside `panel`.
 bool IsInside(CControlUI* control, CControlUI* panel) {
@@ -23,7 +25,9 @@ bool IsInside(CControlUI* control, CControlUI* panel) {
   return false;
 }
 
-uint8_t Level(int value) { return static_cast<uint8_t>(std::clamp(value, 0, kHighestLightLevelIndex)); }
+uint8_t Level(int value) {
+  return static_cast<uint8_t>(std::clamp(value, 0, kHighestLightLevelIndex));
+}
 
 void SetColour(LightRecord& light, uint32_t argb) {
   light.red = static_cast<uint8_t>(argb >> 16);
@@ -143,7 +147,8 @@ bool OnAudioControl(const TNotifyUI& msg, CMorvanixKeyboardDevice& keyboard, CLi
   if ((type == notify::kItemSelect && Is(name, "light_combo_audiomodeSelect")) ||
       (type == notify::kSelectChanged && Is(name, "deng_7audiocolor_check"))) {
     if (!read(true)) return true;
-  } else if (type == notify::kSelectChanged && (Is(name, "audio_BkColor_check") || Is(name, "audio_FgColor_check"))) {
+  } else if (type == notify::kSelectChanged &&
+             (Is(name, "audio_BkColor_check") || Is(name, "audio_FgColor_check"))) {
     if (!IsSelectedOption(msg.pSender)) return true;
     if (!read(false)) return true;
   } else if (type == notify::kColorChanged && Is(name, "deng_audioColor_Pallet")) {
@@ -204,7 +209,8 @@ bool CLightHandler::Commit(CMorvanixUSBDevice& device, const LightRecord& light)
   return true;
 }
 
-int CLightHandler::SyncSameEffect(CMorvanixUSBDevice& selected, const std::vector<CMorvanixUSBDevice*>& devices) {
+int CLightHandler::SyncSameEffect(CMorvanixUSBDevice& selected,
+                                  const std::vector<CMorvanixUSBDevice*>& devices) {
   IDeviceLightPanel* selectedPanel = selected.GetLightPanel();
   if (!selectedPanel) return 0;
   const LightRecord source = selected.Core().GetLightRecord();
@@ -262,7 +268,8 @@ bool CLightHandler::IsMarkedForSync(CMorvanixUSBDevice& device) {
   if (!device.Core().Channel().IsConnected()) return false;
   CControlUI* entry = device.GetOptionEntry();
   if (!entry) return false;
-  return IsSelectedOption(CPaintManagerUI::FindSubControlByName(entry, QStringLiteral("synchro_device_select")));
+  return IsSelectedOption(
+      CPaintManagerUI::FindSubControlByName(entry, QStringLiteral("synchro_device_select")));
 }
 
 }  // namespace korvath

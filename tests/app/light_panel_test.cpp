@@ -5,8 +5,6 @@
 // come from the shipped effect-code list and the record layout (byte 1
 // effect code, 2 brightness, 3 four minus speed, 4 direction, 5 seven-colour,
 // 6-8 red, green, blue), read and computed here.
-#include "panels/light_handlers.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,6 +18,7 @@
 #include "devices/pages/mouse_page.h"
 #include "emulator/emulator.h"
 #include "panels/light_control.h"
+#include "panels/light_handlers.h"
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
 #include "ui/controls.h"
@@ -109,19 +108,22 @@ class LightPanelTest : public test::EmulatedWindowTest {
   }
   Json::Value MouseLight() { return json::Member(SavedSlot(mouseFolder_ / "glow.Json"), "LightInfo"); }
   Json::Value KeyboardLight() { return json::Member(SavedSlot(keyboardFolder_ / "keys.Json"), "LightInfo"); }
-  static int Int(const Json::Value& v, const char* key) { return static_cast<int>(json::AsInt(json::Member(v, key))); }
+  static int Int(const Json::Value& v, const char* key) {
+    return static_cast<int>(json::AsInt(json::Member(v, key)));
+  }
 
   // Record bytes 1-8 as the saved "LightInfo" and the code list say they must be.
   static std::vector<uint8_t> Expected(const Json::Value& light, const std::vector<int>& codes) {
     const int mode = Int(light, "SelectItem");
-    return {static_cast<uint8_t>(mode < static_cast<int>(codes.size()) ? codes[static_cast<size_t>(mode)] : mode),
-            static_cast<uint8_t>(Int(light, "Light")),
-            static_cast<uint8_t>(4 - Int(light, "Speed")),
-            static_cast<uint8_t>(Int(light, "Fx")),
-            static_cast<uint8_t>(json::AsFlag(json::Member(light, "MultiColor")) ? 1 : 0),
-            static_cast<uint8_t>(Int(light, "Red")),
-            static_cast<uint8_t>(Int(light, "Green")),
-            static_cast<uint8_t>(Int(light, "Blue"))};
+    return {
+        static_cast<uint8_t>(mode < static_cast<int>(codes.size()) ? codes[static_cast<size_t>(mode)] : mode),
+        static_cast<uint8_t>(Int(light, "Light")),
+        static_cast<uint8_t>(4 - Int(light, "Speed")),
+        static_cast<uint8_t>(Int(light, "Fx")),
+        static_cast<uint8_t>(json::AsFlag(json::Member(light, "MultiColor")) ? 1 : 0),
+        static_cast<uint8_t>(Int(light, "Red")),
+        static_cast<uint8_t>(Int(light, "Green")),
+        static_cast<uint8_t>(Int(light, "Blue"))};
   }
   static std::vector<uint8_t> Bytes1To8(const std::vector<uint8_t>& record) {
     return std::vector<uint8_t>(record.begin() + 1, record.begin() + 9);
@@ -213,7 +215,8 @@ TEST_F(LightPanelTest, ColourEditsClampAndAColourChoiceEndsSevenColour) {
   ASSERT_TRUE(mouseDriver_->PickColor("deng_Color_Pallet", 0x12AB34));
   EXPECT_EQ(Bytes1To8(MouseRecord()), Expected(MouseLight(), ShippedEffectCodes(1)));
   std::vector<uint8_t> record = MouseRecord();
-  EXPECT_EQ(std::vector<uint8_t>(record.begin() + 5, record.end()), (std::vector<uint8_t>{0, 0x12, 0xAB, 0x34}));
+  EXPECT_EQ(std::vector<uint8_t>(record.begin() + 5, record.end()),
+            (std::vector<uint8_t>{0, 0x12, 0xAB, 0x34}));
   EXPECT_EQ(mouseDriver_->Find("deng_edit_R")->GetText(), "18");
   EXPECT_EQ(mouseDriver_->Find("deng_edit_G")->GetText(), "171");
   EXPECT_EQ(mouseDriver_->Find("deng_colordp_btn")->GetBkColor().rgb() & 0xFFFFFFu, 0x12AB34u);
@@ -265,8 +268,8 @@ TEST_F(LightPanelTest, KeyboardLayoutsFollowTheEffectAndTheAudioRecordIsStored) 
   PlugKeyboard();
   CLightControlUI* panel = KeyboardPanel();
   ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 19));
-  for (const char* group : {"deng_7color_check", "deng_color_layout", "colorpallet_layout", "deng_light_layout",
-                            "deng_speed_layout", "deng_fx_layout"})
+  for (const char* group : {"deng_7color_check", "deng_color_layout", "colorpallet_layout",
+                            "deng_light_layout", "deng_speed_layout", "deng_fx_layout"})
     EXPECT_FALSE(Enabled(panel, group)) << "mode 19: " << group;
   ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 18));
   EXPECT_TRUE(Enabled(panel, "deng_light_layout"));
@@ -333,7 +336,8 @@ TEST_F(LightPanelTest, SameEffectReachesTheMarkedDevices) {
   ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 4));
   ASSERT_TRUE(KeyboardPanel()->IsSameEffectAllowed()) << "two devices shown";
   EXPECT_TRUE(KeyboardPanel()->Control("deng_same_mode")->IsVisible());
-  for (CMorvanixUSBDevice* device : {static_cast<CMorvanixUSBDevice*>(mouse_), static_cast<CMorvanixUSBDevice*>(keyboard_)})
+  for (CMorvanixUSBDevice* device :
+       {static_cast<CMorvanixUSBDevice*>(mouse_), static_cast<CMorvanixUSBDevice*>(keyboard_)})
     dynamic_cast<CDeviceOptionUI*>(device->GetOptionEntry())->SetSynchronised(true);
   ASSERT_TRUE(keyboardDriver_->SetSliderValue("deng_light_slider", 3));
   ASSERT_TRUE(keyboardDriver_->Click("deng_same_mode"));

@@ -40,7 +40,9 @@ struct LayoutCase {
   const char* right = "";
 };
 
-S StateOf(char c) { return c == '1' ? S::kOn : c == '0' ? S::kOff : S::kKeep; }
+S StateOf(char c) {
+  return c == '1' ? S::kOn : c == '0' ? S::kOff : S::kKeep;
+}
 
 std::string Name(const LayoutCase& c) {
   return "kind " + std::to_string(c.kind) + " mode " + std::to_string(c.mode);
@@ -67,7 +69,8 @@ const std::vector<LayoutCase>& LayoutCases() {
       {1, 26, "000110", '0', "101000", 0, kKbDefaultLeft, kKbDefaultRight},
       {1, 21, "111111", '0', "111000", 0, "light_set_up_to_down_text", "light_set_down_to_up_text"},
       {1, 17, "000110", '0', "100010", 0, kKbDefaultLeft, kKbDefaultRight},
-      {1, 18, "000101", '0', "101000", 0, "light_set_inside_to_outside_text", "light_set_outside_to_inside_text"},
+      {1, 18, "000101", '0', "101000", 0, "light_set_inside_to_outside_text",
+       "light_set_outside_to_inside_text"},
       {1, 19, "000000", '0', "111000", 0, kKbDefaultLeft, kKbDefaultRight},
       {1, 20, "011100", '0', "110100", 0, kKbDefaultLeft, kKbDefaultRight},
       {1, 23, "111110", '1', "111000", 0, kKbDefaultLeft, kKbDefaultRight},
@@ -113,7 +116,8 @@ TEST(LightLayout, EachKindsTableGivesTheGroupsOfEveryMode) {
     EXPECT_EQ(layout.sameEffect, StateOf(c.sameEffect)) << Name(c);
     const S keyboard[] = {layout.rgb,         layout.lightColour, layout.speedShown,
                           layout.customShown, layout.secondShown, layout.audioShown};
-    for (int f = 0; f < 6; ++f) EXPECT_EQ(keyboard[f], StateOf(c.keyboardFlags[f])) << Name(c) << " flag " << f;
+    for (int f = 0; f < 6; ++f)
+      EXPECT_EQ(keyboard[f], StateOf(c.keyboardFlags[f])) << Name(c) << " flag " << f;
     EXPECT_EQ(layout.colourTabPage, c.tabPage) << Name(c);
     EXPECT_EQ(layout.leftText, QString(c.left)) << Name(c);
     EXPECT_EQ(layout.rightText, QString(c.right)) << Name(c);
@@ -124,10 +128,9 @@ TEST(LightLayout, SameEffectTranslatesBothWaysAndOnlyForItsModes) {
   struct Case {
     int kind, mode, shared;
   } cases[] = {
-      {1, 4, 3}, {1, 5, 0}, {1, 6, 1}, {1, 23, 2}, {1, 28, 4}, {1, 2, -1}, {1, 19, -1},
-      {2, 1, 3}, {2, 2, 0}, {2, 3, 1}, {2, 4, 2}, {2, 9, 4}, {2, 6, -1}, {2, 0, -1},
-      {3, 1, 3}, {3, 2, 0}, {3, 3, 1}, {3, 4, 2}, {3, 8, 4}, {7, 8, 4}, {4, 9, -1},
-      {6, 1, -1},
+      {1, 4, 3}, {1, 5, 0}, {1, 6, 1}, {1, 23, 2}, {1, 28, 4}, {1, 2, -1}, {1, 19, -1}, {2, 1, 3},
+      {2, 2, 0}, {2, 3, 1}, {2, 4, 2}, {2, 9, 4},  {2, 6, -1}, {2, 0, -1}, {3, 1, 3},   {3, 2, 0},
+      {3, 3, 1}, {3, 4, 2}, {3, 8, 4}, {7, 8, 4},  {4, 9, -1}, {6, 1, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SharedEffectOf(c.kind, c.mode), c.shared) << "kind " << c.kind << " mode " << c.mode;
@@ -143,8 +146,10 @@ TEST(LightColour, EditTextsClampToAByte) {
   struct Case {
     const char* text;
     int value;
-  } cases[] = {{"300", 255}, {"", 0}, {"  ", 0}, {"0", 0}, {"17", 17}, {"255", 255},
-               {"-4", 0},    {"x1", 0}, {"99999999999999999999", 0}, {" 42 ", 42}};
+  } cases[] = {{"300", 255}, {"", 0},    {"  ", 0},
+               {"0", 0},     {"17", 17}, {"255", 255},
+               {"-4", 0},    {"x1", 0},  {"99999999999999999999", 0},
+               {" 42 ", 42}};
   for (const Case& c : cases) EXPECT_EQ(ColourComponentFromText(c.text), c.value) << '"' << c.text << '"';
 }
 
@@ -298,7 +303,8 @@ TEST_F(LightPanelOnSkin, FillModesKeepsIndicesAndHidesWhatTheListHides) {
   ASSERT_NE(view, nullptr);
   for (int i = 0; i < 31; ++i) {
     EXPECT_EQ(view->isRowHidden(i), i == 19) << i;
-    EXPECT_EQ(combo->itemData(i).toString(), QString("light_mode_%1").arg(i)) << "the entry's data is its name";
+    EXPECT_EQ(combo->itemData(i).toString(), QString("light_mode_%1").arg(i))
+        << "the entry's data is its name";
   }
   EXPECT_EQ(dynamic_cast<CSliderUI*>(panel->Control("deng_light_slider"))->GetMaxValue(), 4);
   EXPECT_EQ(dynamic_cast<CSliderUI*>(panel->Control("deng_speed_slider"))->GetMaxValue(), 4);
@@ -380,9 +386,9 @@ TEST(LightPanelWithoutControls, GettersGiveDefaultsAndAudioOperationsTrace) {
   EXPECT_EQ(panel.GetAudioEditText(0), "");
   EXPECT_EQ(panel.GetAudioEditText(7), "") << "no such component";
   EXPECT_EQ(panel.GetAudioPresetColour(2), 0u);
-  const std::vector<std::string> expected = {" SetAudioLightInfo control is NULL", "GetAudioLightInfo control is NULL",
-                                             "GetLightAudioColor control is NULL",
-                                             "audiocolor_option_2 GetLightAudioColor"};
+  const std::vector<std::string> expected = {
+      " SetAudioLightInfo control is NULL", "GetAudioLightInfo control is NULL",
+      "GetLightAudioColor control is NULL", "audiocolor_option_2 GetLightAudioColor"};
   EXPECT_EQ(traces, expected);
   SetTraceSink({});
 }
