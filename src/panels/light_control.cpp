@@ -1,7 +1,6 @@
 #include "panels/light_control.h"
 
 #include <QColor>
-#include <QListView>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -271,13 +270,13 @@ void CLightControlUI::FillModes(const std::vector<QString>& names, const std::ve
                                 int brightnessMax, int speedMax) {
   if (auto* combo = Find<CComboUI>(QStringLiteral("light_combo_modeSelect"))) {
     combo->RemoveAll();
-    // The entry's data is its name, which is also its language text id.
-    for (const QString& name : names) combo->AddItem(name, name);
-    auto* view = qobject_cast<QListView*>(combo->view());
+    // The entry's user data is its name, which is also its language text id;
+    // a hidden entry keeps its index.
+    for (const QString& name : names) combo->AddItem(name, name, name);
     for (int i = 0; i < static_cast<int>(names.size()); ++i) {
       combo->setItemData(i, QSize(0, kModeEntryHeightPx), Qt::SizeHintRole);
-      const bool shown = static_cast<size_t>(i) < visible.size() && visible[static_cast<size_t>(i)] != 0;
-      if (view) view->setRowHidden(i, !shown);
+      combo->SetItemVisible(i,
+                            static_cast<size_t>(i) < visible.size() && visible[static_cast<size_t>(i)] != 0);
     }
   }
   if (auto* slider = Find<CSliderUI>(QStringLiteral("deng_light_slider"))) {

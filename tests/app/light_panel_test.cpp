@@ -172,6 +172,11 @@ TEST_F(LightPanelTest, EachKeyboardEffectWritesTheCodeOfTheList) {
   ASSERT_GE(start, 0);
   for (int step = 1; step <= 31; ++step) {
     const int mode = (start + step) % 31;
+    if (mode == 19) {
+      // Hidden by the list: the user cannot choose it.
+      EXPECT_FALSE(keyboardDriver_->Select("light_combo_modeSelect", mode));
+      continue;
+    }
     ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", mode)) << mode;
     const Json::Value light = KeyboardLight();
     EXPECT_EQ(Int(light, "SelectItem"), mode);
@@ -267,7 +272,7 @@ TEST_F(LightPanelTest, ASliderWritesOncePerCommittedValueAndDirectionFollowsItsO
 TEST_F(LightPanelTest, KeyboardLayoutsFollowTheEffectAndTheAudioRecordIsStored) {
   PlugKeyboard();
   CLightControlUI* panel = KeyboardPanel();
-  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 19));
+  ASSERT_TRUE(panel->SelectMode(19));  // hidden in the list, shown for a record that has it
   for (const char* group : {"deng_7color_check", "deng_color_layout", "colorpallet_layout",
                             "deng_light_layout", "deng_speed_layout", "deng_fx_layout"})
     EXPECT_FALSE(Enabled(panel, group)) << "mode 19: " << group;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QListView>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,19 +298,16 @@ TEST_F(LightPanelOnSkin, FillModesKeepsIndicesAndHidesWhatTheListHides) {
   auto* combo = dynamic_cast<CComboUI*>(panel->Control("light_combo_modeSelect"));
   ASSERT_NE(combo, nullptr);
   ASSERT_EQ(combo->GetCount(), 31);
-  auto* view = qobject_cast<QListView*>(combo->view());
-  ASSERT_NE(view, nullptr);
   for (int i = 0; i < 31; ++i) {
-    EXPECT_EQ(view->isRowHidden(i), i == 19) << i;
-    EXPECT_EQ(combo->itemData(i).toString(), QString("light_mode_%1").arg(i))
-        << "the entry's data is its name";
+    EXPECT_EQ(combo->IsItemVisible(i), i != 19) << i;
+    EXPECT_EQ(combo->GetItemUserData(i), QString("light_mode_%1").arg(i)) << "the entry's data is its name";
   }
   EXPECT_EQ(dynamic_cast<CSliderUI*>(panel->Control("deng_light_slider"))->GetMaxValue(), 4);
   EXPECT_EQ(dynamic_cast<CSliderUI*>(panel->Control("deng_speed_slider"))->GetMaxValue(), 4);
   // Filled again (a shorter list): nothing of the old list stays.
   panel->FillModes({"a", "b"}, {1}, 4, 4);
   EXPECT_EQ(combo->GetCount(), 2);
-  EXPECT_TRUE(view->isRowHidden(1)) << "a missing flag hides";
+  EXPECT_FALSE(combo->IsItemVisible(1)) << "a missing flag hides";
 }
 
 TEST_F(LightPanelOnSkin, AudioRecordShowsTheEditedColourAndModeThreeDisablesTheColourAreas) {
