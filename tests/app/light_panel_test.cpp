@@ -374,6 +374,7 @@ TEST_F(LightPanelTest, Screenshot) {
   window->resize(1000, 640);
   Select(mouse_);
   ASSERT_TRUE(mouseDriver_->Select("light_combo_modeSelect", 0));
+  ASSERT_TRUE(mouseDriver_->PickColor("deng_Color_Pallet", 0x2F9BFF));
   mouse_->SetFunctionMode(1);
   UiDriver::ProcessEvents(300);
   EXPECT_TRUE(window->grab().save(folder + "/lighting_mouse.png"));
