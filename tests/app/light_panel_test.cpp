@@ -307,6 +307,41 @@ TEST_F(LightPanelTest, KeyboardLayoutsFollowTheEffectAndTheAudioRecordIsStored) 
   EXPECT_EQ(keyboard_->GetAudioLight().sevenColour, 0);
 }
 
+// The keyboard's colour sets: in the per-key colour effect the chosen set
+// goes into the record and its colours are written as a per-key page.
+TEST_F(LightPanelTest, AColourSetIsStoredAndItsPageWritten) {
+  PlugKeyboard();
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 20));
+  ASSERT_TRUE(KeyboardPanel()->Control("lightcustom_layout")->IsVisible());
+  log_->Mark();
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_custommodeSelect", 2));
+  EXPECT_EQ(KeyboardRecord()[25], 2);
+  EXPECT_EQ(Int(KeyboardLight(), "CustomGroup"), 2);
+  std::vector<int> pages;
+  for (const LoggedFrame& f : log_->Frames("keyboard"))
+    if (f.command == 0x0B) pages.push_back(f.offset / 512);
+  ASSERT_FALSE(pages.empty()) << "the set's colours were not written";
+  EXPECT_EQ(pages.front(), 2) << "page 2 at offset 2 x 512";
+}
+
+// What the mouse changes itself is read back and shown on the panel.
+TEST_F(LightPanelTest, AnEffectTheMouseChangedItselfIsShown) {
+  PlugMouse();
+  ASSERT_TRUE(WaitFor([&] {
+    return mouse_->Mouse().IsListening(false) && emulator.Stats(Product::kMouse).connections >= 2;
+  }));
+  ASSERT_TRUE(mouseDriver_->Select("light_combo_modeSelect", 0));
+  const std::vector<int> codes = ShippedEffectCodes(1);
+  emulator.EditMemory(Model::kMouse, [&](emu::MemoryImage& m) {
+    m.settings[1] = static_cast<uint8_t>(codes[3]);
+    m.settings[2] = 1;
+  });
+  ASSERT_TRUE(emulator.ReportMouseSettingsChanged());
+  ASSERT_TRUE(WaitFor([&] { return MousePanel()->GetMode() == 3; })) << "the static colour read back";
+  EXPECT_EQ(MousePanel()->GetBrightness(), 1);
+  EXPECT_FALSE(Enabled(MousePanel(), "deng_speed_layout")) << "laid out for the effect read";
+}
+
 // A control gone from the page (as in a hand-edited skin without an audio
 // edit): the handler traces and returns; nothing is written.
 TEST_F(LightPanelTest, AMissingControlIsTracedAndNothingIsWritten) {
