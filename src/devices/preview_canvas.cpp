@@ -1,6 +1,7 @@
 #include "devices/preview_canvas.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "devices/device_core.h"
 
@@ -62,6 +63,60 @@ uint32_t FramePacer::FramesDue(uint32_t elapsedTicks, uint32_t interval, bool du
 uint32_t FramePacer::TicksLeft(uint32_t interval) const {
   interval = std::max<uint32_t>(interval, 1);
   return interval > counted_ ? interval - counted_ : 1;
+}
+
+}  // namespace korvath
+
+namespace korvath {
+
+DevicePreview::DevicePreview(DeviceCore& core, lighting::Clock clock, int ledCount,
+                             std::chrono::milliseconds joinTimeout)
+    : clock_(clock ? std::move(clock) : lighting::Clock(lighting::SteadyTickMs)),
+      base_(clock_),
+      player_(clock_, kPreviewTickMs),
+      canvas_(core, clock_, ledCount),
+      worker_(
+          core, [this](uint32_t elapsed) { return Pass(elapsed); }, clock_, joinTimeout) {}
+
+DevicePreview::~DevicePreview() {
+  worker_.Stop();
+}
+
+void DevicePreview::StartOver() {
+  base_.SetState({});
+  player_.Restart();
+  pacer_.Restart();
+  canvas_.ResetLightList();
+  canvas_.WriteAllNext();
+}
+
+uint32_t DevicePreview::Pass(uint32_t elapsedTicks) {
+  const bool due = Drain() || std::exchange(renderNow_, false);
+  uint32_t next = 0;
+  bool still = false;
+  if (CustomEffectNow()) {
+    if (due) player_.RenderOnNextPass();
+    if (player_.Pass(elapsedTicks, canvas_.Leds(), canvas_.Count()))
+      frames_.fetch_add(1, std::memory_order_relaxed);
+    next = player_.TicksUntilDue();
+    still = next == CustomEffectPlayer::kNever;  // an empty list: every LED off
+  } else {
+    const uint32_t interval = FrameIntervalNow();
+    for (uint32_t n = pacer_.FramesDue(elapsedTicks, interval, due); n > 0; --n) {
+      Render();
+      frames_.fetch_add(1, std::memory_order_relaxed);
+    }
+    next = pacer_.TicksLeft(interval);
+    still = StillNow();
+  }
+  canvas_.Publish(elapsedTicks);
+  if (still) return canvas_.LightListAnimates() ? kLightListPaceTicks : PreviewWorker::kIdle;
+  return next;
+}
+
+void DevicePreview::RenderFrame() {
+  renderNow_ = true;
+  Pass(0);
 }
 
 }  // namespace korvath

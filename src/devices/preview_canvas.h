@@ -1,4 +1,7 @@
 #pragma once
+// What every device's lighting preview shares (DevicePreview at the end is
+// the whole of it, on which a device's preview adds its effects).
+//
 // PreviewCanvas: where a device's lighting preview draws a frame and how the
 // frame reaches the device's LED values, the same for every device kind.
 // The effect draws into Leds(); Publish then draws the per-LED light list
@@ -98,10 +101,30 @@ class DevicePreviewThread : public PreviewWorker {
 };
 
 // The inbox of one input that the UI thread hands to a preview thread: the
-// newest value wins; the thread takes it at the start of a pass.
+// newest value wins; the thread takes it at the start of a pass. A value
+// made of several inputs (a queue among them) is edited in place and taken
+// whole under the one lock, so the thread never sees half of a change.
 template <typename T>
 class PreviewInbox {
  public:
+  // Changes the value in place (`edit(T&)` returns false: nothing changed).
+  template <typename Fn>
+  bool Edit(Fn&& edit) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!edit(value_)) return false;
+    fresh_ = true;
+    return true;
+  }
+  // When a value came since the last take, `take(T&)` reads it (and may
+  // move parts out of it) under the lock; false when nothing came.
+  template <typename Fn>
+  bool TakeWith(Fn&& take) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!fresh_) return false;
+    fresh_ = false;
+    take(value_);
+    return true;
+  }
   // Hands `value` over; false (nothing handed over) when it equals the
   // value handed over last.
   bool PutChanged(const T& value) {
@@ -115,6 +138,12 @@ class PreviewInbox {
     std::lock_guard<std::mutex> hold(lock_);
     value_ = std::move(value);
     fresh_ = true;
+  }
+  // What `read(const T&)` makes of the value handed over last.
+  template <typename Fn>
+  auto Peek(Fn&& read) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return read(value_);
   }
   // The value handed over last.
   T Last() const {
@@ -133,6 +162,82 @@ class PreviewInbox {
   mutable std::mutex lock_;
   T value_{};
   bool fresh_ = false;
+};
+
+// DevicePreview: what every device's lighting preview does around its own
+// effects, on its DevicePreviewThread. A pass takes what the UI thread handed
+// over (Drain), renders the frames due into the canvas (the custom effect
+// sequence, which paces itself, or every frame of the effect's interval that
+// passed: FramePacer) and publishes the frame (PreviewCanvas). A frame that
+// cannot change by itself asks for no pass at all until an input or a
+// replaced light list wakes the thread, or for the light list's own pace
+// while the list animates.
+//
+// A device's preview derives from it and gives its effects. The derived
+// class's destructor calls Stop() first: the thread runs its functions.
+class DevicePreview {
+ public:
+  // How often an animated light list is drawn when the effect itself asks
+  // for no pass: 8 ticks, about the 60 pictures a second the page shows.
+  static constexpr uint32_t kLightListPaceTicks = 8;
+
+  DevicePreview(const DevicePreview&) = delete;
+  DevicePreview& operator=(const DevicePreview&) = delete;
+
+  // ---- the thread
+  bool Start() { return worker_.Start(); }
+  bool Stop() { return worker_.Stop(); }
+  bool IsRunning() const { return worker_.IsRunning(); }
+  const PreviewWorker& Worker() const { return worker_; }
+  void SetPaused(bool paused) { worker_.SetPaused(paused); }
+  // Renders only while connected (false at construction).
+  void SetConnected(bool connected) { worker_.SetConnected(connected); }
+  // The thread runs a pass now (with the ticks elapsed so far).
+  void Wake() { worker_.Wake(); }
+
+  // ---- the same work without the thread (tests, benchmarks): only while
+  // the thread is not running.
+  // One frame of the current effect now, then the light list.
+  void RenderFrame();
+  // One pass as the thread runs it: after `elapsedTicks` ticks, renders the
+  // frames due (one at once after an input changed the effect); then the
+  // light list. Returns the ticks until the next frame, or
+  // PreviewWorker::kIdle for a frame that cannot change by itself.
+  uint32_t Pass(uint32_t elapsedTicks);
+  uint64_t FramesRendered() const { return frames_.load(std::memory_order_relaxed); }
+
+ protected:
+  DevicePreview(DeviceCore& core, lighting::Clock clock, int ledCount, std::chrono::milliseconds joinTimeout);
+  virtual ~DevicePreview();
+
+  // Takes what the UI thread handed over; true when a frame is due at once.
+  virtual bool Drain() = 0;
+  // The current effect is the custom sequence (the player renders it).
+  virtual bool CustomEffectNow() const = 0;
+  // The current effect's frame interval, in ticks.
+  virtual uint32_t FrameIntervalNow() const = 0;
+  // One frame of the current effect into Leds().
+  virtual void Render() = 0;
+  // The current effect's frame cannot change by itself (asked of effects
+  // other than the custom sequence).
+  virtual bool StillNow() const = 0;
+
+  // The current effect starts over: the base effects' and the custom
+  // sequence's state, the frame count and the light list's phases; every
+  // word is written on the next publish.
+  void StartOver();
+  uint32_t* Leds() { return canvas_.Leds(); }
+
+  const lighting::Clock clock_;
+  BaseEffects base_;
+  CustomEffectPlayer player_;
+
+ private:
+  PreviewCanvas canvas_;
+  FramePacer pacer_;
+  bool renderNow_ = false;  // RenderFrame: one frame whatever the count
+  std::atomic<uint64_t> frames_{0};
+  DevicePreviewThread worker_;  // last: stopped before the state its passes use goes
 };
 
 }  // namespace korvath

@@ -17,10 +17,6 @@ constexpr int kRainDropsPerFrame = 6;
 constexpr uint8_t kTraceBar = 254;
 constexpr uint8_t kTrailBar = 128;  // a ripple front one frame behind
 constexpr size_t kMaxPendingKeys = 64;
-constexpr uint32_t kMaxFramesPerPass = 16;
-// How often an animated light list is drawn when the effect itself never
-// asks for a pass: 8 ticks, about the 60 pictures a second the page shows.
-constexpr uint32_t kLightListPaceTicks = 8;
 constexpr int kAllRows = (1 << kMatrixRows) - 1;
 
 uint32_t WheelLed(int index, uint8_t alpha) {
@@ -60,141 +56,119 @@ int KeyboardPreview::FixedColourEntry(int secondSelector) {
 }
 
 KeyboardPreview::KeyboardPreview(DeviceCore& core, Options options)
-    : core_(core),
-      clock_(options.clock ? options.clock : Clock(SteadyTickMs)),
-      base_(clock_),
-      player_(clock_, kPreviewTickMs),
-      painter_(clock_),
-      random_(options.randomSeed),
-      worker_([this](uint32_t elapsed) { return Pass(elapsed); },
-              PreviewWorker::Options{clock_, options.joinTimeout}) {
-  // A replaced light list wakes a preview asleep on a still frame.
-  core_.SetLightListObserver([this] { worker_.Wake(); });
+    : DevicePreview(core, std::move(options.clock), kKeyCount, options.joinTimeout),
+      random_(options.randomSeed) {
+  // The first pass takes the (default) setting and renders at once.
+  inbox_.Edit([](Inputs&) { return true; });
 }
 
 KeyboardPreview::~KeyboardPreview() {
-  core_.SetLightListObserver(nullptr);
-  worker_.Stop();
+  Stop();  // the thread runs this preview's functions
 }
 
 // ---- inputs
 
-void KeyboardPreview::Notify() {
-  worker_.Wake();
+template <typename Fn>
+void KeyboardPreview::Hand(Fn&& edit) {
+  if (inbox_.Edit(std::forward<Fn>(edit))) Wake();
 }
 
+namespace {
+
+// A burst of keys faster than the frames keeps the newest.
+void QueueKey(std::vector<std::pair<uint8_t, bool>>& keys, int key, bool down) {
+  if (keys.size() >= kMaxPendingKeys) keys.erase(keys.begin());
+  keys.emplace_back(static_cast<uint8_t>(key), down);
+}
+
+}  // namespace
+
 void KeyboardPreview::SetSetting(const KeyboardPreviewSetting& setting) {
-  {
-    std::lock_guard<std::mutex> hold(inboxLock_);
-    if (inSetting_ == setting) return;
-    inSetting_ = setting;
-    settingChanged_ = true;
-  }
-  Notify();
+  Hand([&](Inputs& in) {
+    if (in.setting == setting) return false;
+    in.setting = setting;
+    in.settingChanged = true;
+    return true;
+  });
 }
 
 KeyboardPreviewSetting KeyboardPreview::Setting() const {
-  std::lock_guard<std::mutex> hold(inboxLock_);
-  return inSetting_;
+  return inbox_.Peek([](const Inputs& in) { return in.setting; });
 }
 
 void KeyboardPreview::StartEffect(int effect) {
-  {
-    std::lock_guard<std::mutex> hold(inboxLock_);
-    inSetting_.effect = effect;
-    settingChanged_ = true;
-    startEffect_ = effect;
-    inKeys_.clear();
-  }
-  Notify();
+  Hand([&](Inputs& in) {
+    in.setting.effect = effect;
+    in.settingChanged = true;
+    in.startEffect = effect;
+    in.keys.clear();
+    return true;
+  });
 }
 
 void KeyboardPreview::SetEffectSteps(std::vector<LightEffectStep> steps) {
-  {
-    std::lock_guard<std::mutex> hold(inboxLock_);
-    inSteps_ = std::move(steps);
-    stepsChanged_ = true;
-  }
-  Notify();
+  Hand([&](Inputs& in) {
+    in.steps = std::move(steps);
+    in.stepsChanged = true;
+    return true;
+  });
 }
 
 void KeyboardPreview::SetKeyColours(const std::vector<KeyColour>& perKey) {
-  {
-    std::lock_guard<std::mutex> hold(inboxLock_);
-    inColours_.fill(KeyColour{});
-    std::copy_n(perKey.begin(), std::min<size_t>(perKey.size(), kKeyCount), inColours_.begin());
-    coloursChanged_ = true;
-  }
-  Notify();
+  Hand([&](Inputs& in) {
+    in.colours.fill(KeyColour{});
+    std::copy_n(perKey.begin(), std::min<size_t>(perKey.size(), kKeyCount), in.colours.begin());
+    in.coloursChanged = true;
+    return true;
+  });
 }
 
 void KeyboardPreview::SetKeyColour(int key, uint8_t red, uint8_t green, uint8_t blue) {
   if (!IsKey(key)) return;
-  {
-    std::lock_guard<std::mutex> hold(inboxLock_);
-    inColours_[key] = KeyColour{red, green, blue, 255};
-    coloursChanged_ = true;
-  }
-  Notify();
+  Hand([&](Inputs& in) {
+    in.colours[key] = KeyColour{red, green, blue, 255};
+    in.coloursChanged = true;
+    return true;
+  });
 }
 
 std::vector<KeyColour> KeyboardPreview::KeyColours() const {
-  std::lock_guard<std::mutex> hold(inboxLock_);
-  return {inColours_.begin(), inColours_.end()};
+  return inbox_.Peek(
+      [](const Inputs& in) { return std::vector<KeyColour>(in.colours.begin(), in.colours.end()); });
 }
 
 void KeyboardPreview::StartKeyRipple(int key, bool down) {
   if (!IsKey(key)) return;
-  {
-    std::lock_guard<std::mutex> hold(inboxLock_);
-    // A burst of keys faster than the frames keeps the newest.
-    if (inKeys_.size() >= kMaxPendingKeys) inKeys_.erase(inKeys_.begin());
-    inKeys_.emplace_back(static_cast<uint8_t>(key), down);
-  }
-  Notify();
+  Hand([&](Inputs& in) {
+    QueueKey(in.keys, key, down);
+    return true;
+  });
 }
 
 void KeyboardPreview::AudioSpectrum(const std::array<int32_t, kAudioBandCount>& levels) {
-  {
-    std::lock_guard<std::mutex> hold(inboxLock_);
-    inLevels_ = levels;
-    levelsChanged_ = true;
-    const bool beats = (inSetting_.effect == 29 && inSetting_.audioMode == 2) || inSetting_.effect == 14;
+  Hand([&](Inputs& in) {
+    in.levels = levels;
+    in.levelsChanged = true;
+    const bool beats = (in.setting.effect == 29 && in.setting.audioMode == 2) || in.setting.effect == 14;
     if (beats) {
       int64_t sum = 0;
       for (int32_t l : levels) sum += std::max<int32_t>(l, 0);  // a negative level is silence
-      beatSum_ += sum / kAudioBandCount;
-      if (beatSum_ >= kAudioBeatThreshold) {
-        beatSum_ = 0;
-        if (inKeys_.size() >= kMaxPendingKeys) inKeys_.erase(inKeys_.begin());
-        inKeys_.emplace_back(static_cast<uint8_t>(kAudioBeatKey), true);
+      in.beatSum += sum / kAudioBandCount;
+      if (in.beatSum >= kAudioBeatThreshold) {
+        in.beatSum = 0;
+        QueueKey(in.keys, kAudioBeatKey, true);
       }
     }
-  }
-  Notify();
+    return true;
+  });
 }
 
 void KeyboardPreview::AudioParameters(const std::array<int32_t, kAudioParameterCount>& params) {
-  {
-    std::lock_guard<std::mutex> hold(inboxLock_);
-    inParams_ = params;
-    paramsChanged_ = true;
-  }
-  Notify();
-}
-
-void KeyboardPreview::SetPaused(bool paused) {
-  worker_.SetPaused(paused);
-}
-void KeyboardPreview::SetConnected(bool connected) {
-  worker_.SetConnected(connected);
-}
-
-bool KeyboardPreview::Start() {
-  return worker_.Start();
-}
-bool KeyboardPreview::Stop() {
-  return worker_.Stop();
+  Hand([&](Inputs& in) {
+    in.params = params;
+    in.paramsChanged = true;
+    return true;
+  });
 }
 
 // ---- the pass
@@ -203,36 +177,24 @@ bool KeyboardPreview::Drain() {
   std::vector<std::pair<uint8_t, bool>> keys;
   bool due = false;
   int start = -1;
-  {
-    std::lock_guard<std::mutex> hold(inboxLock_);
-    if (settingChanged_) {
-      // A changed setting shows at once.
-      setting_ = inSetting_;
-      settingChanged_ = false;
-      due = true;
+  inbox_.TakeWith([&](Inputs& in) {
+    if (std::exchange(in.settingChanged, false)) {
+      setting_ = in.setting;
+      due = true;  // a changed setting shows at once
     }
-    start = startEffect_;
-    startEffect_ = -1;
-    if (stepsChanged_) {
-      player_.SetSteps(std::move(inSteps_));
-      inSteps_.clear();
-      stepsChanged_ = false;
+    start = std::exchange(in.startEffect, -1);
+    if (std::exchange(in.stepsChanged, false)) {
+      player_.SetSteps(std::move(in.steps));
+      in.steps.clear();
     }
-    if (coloursChanged_) {
-      colours_ = inColours_;
-      coloursChanged_ = false;
+    if (std::exchange(in.coloursChanged, false)) {
+      colours_ = in.colours;
       due |= setting_.effect == 20 || setting_.effect == 30;
     }
-    keys.swap(inKeys_);
-    if (levelsChanged_) {
-      levels_ = inLevels_;
-      levelsChanged_ = false;
-    }
-    if (paramsChanged_) {
-      params_ = inParams_;
-      paramsChanged_ = false;
-    }
-  }
+    keys.swap(in.keys);
+    if (std::exchange(in.levelsChanged, false)) levels_ = in.levels;
+    if (std::exchange(in.paramsChanged, false)) params_ = in.params;
+  });
   base_.SetLight(EngineLight{setting_.effect, setting_.brightness, setting_.speed, setting_.direction,
                              setting_.multicolour, setting_.red, setting_.green, setting_.blue});
   if (start >= 0) {
@@ -260,10 +222,7 @@ void KeyboardPreview::ClearKeyState() {
   for (auto& m : masks_) m.fill(0);
   step_ = 0;
   tracePos_ = 0;
-  tickCount_ = 0;
-  base_.SetState({});
-  player_.Restart();
-  painter_.Reset();
+  StartOver();
 }
 
 void KeyboardPreview::PrepareStartState(int effect) {
@@ -304,79 +263,7 @@ void KeyboardPreview::PrepareStartState(int effect) {
   }
 }
 
-uint32_t KeyboardPreview::Pass(uint32_t elapsedTicks) {
-  const bool due = Drain();
-  uint32_t next;
-  if (IsCustomEffect(setting_.effect)) {
-    if (due) player_.Restart();
-    if (player_.Pass(elapsedTicks, frame_.data(), kKeyCount)) frames_.fetch_add(1, std::memory_order_relaxed);
-    next = player_.TicksUntilDue();
-  } else {
-    const uint32_t interval = FrameIntervalTicks(setting_.effect, setting_.speed);
-    // Every interval that passed is one frame: the thread wakes at most
-    // about 60 times a second and renders the frames due since its last
-    // pass, so the animation keeps its speed; only the last is published.
-    // After a long gap (paused) the count is capped.
-    tickCount_ = std::min(tickCount_ + elapsedTicks, kMaxFramesPerPass * interval);
-    uint32_t frames = tickCount_ / interval;
-    tickCount_ %= interval;
-    if (due && frames == 0) frames = 1;
-    while (frames-- > 0) Render();
-    next = interval - tickCount_;
-  }
-  Publish(elapsedTicks);
-  // A frame that cannot change (a fixed effect, or an empty custom list)
-  // under a light list that does not animate needs no pass until an input
-  // or a replaced light list (the device core's observer) wakes the thread.
-  const bool still =
-      IsCustomEffect(setting_.effect) ? next == CustomEffectPlayer::kNever : IsStillEffect(setting_.effect);
-  if (still && !lightListAnimates_) return PreviewWorker::kIdle;
-  // An empty custom list under an animated light list: the list's own pace.
-  if (next == CustomEffectPlayer::kNever) return kLightListPaceTicks;
-  return next;
-}
-
-void KeyboardPreview::RenderFrame() {
-  Drain();
-  if (IsCustomEffect(setting_.effect)) {
-    player_.RenderOnNextPass();
-    if (player_.Pass(0, frame_.data(), kKeyCount)) frames_.fetch_add(1, std::memory_order_relaxed);
-  } else {
-    tickCount_ = 0;
-    Render();
-  }
-  Publish(0);
-}
-
-void KeyboardPreview::Publish(uint32_t elapsedTicks) {
-  // The light list is copied only when it changed (the generation is read
-  // before the copy, so a change during the copy is taken on the next pass).
-  const uint64_t generation = core_.LightListGeneration();
-  bool writeAll = republish_.exchange(false);
-  if (generation != lightListGeneration_) {
-    writeAll = true;  // also moves when the LED count was set (which clears every value)
-    lightListGeneration_ = generation;
-    lightList_ = core_.GetLightList();
-    painter_.Reset();
-    lightListAnimates_ = std::any_of(lightList_.begin(), lightList_.end(), [](const LightRecord& r) {
-      return r.valid && (r.mode == 0 || r.mode == 2 || r.mode == 3);  // breathing, blinking, colour wheel
-    });
-  }
-  if (!lightList_.empty()) painter_.Paint(lightList_, elapsedTicks, frame_.data(), kKeyCount);
-  // Only the words this frame changed since the last one published: a value
-  // another writer (the synchronised lighting) put on a key stays until the
-  // effect changes that key. Everything is written after a start and after
-  // the LED count or the light list changed.
-  if (writeAll) {
-    core_.Engine().SetLedValues(frame_.data(), kKeyCount);
-  } else {
-    core_.Engine().SetChangedLedValues(frame_.data(), published_.data(), kKeyCount);
-  }
-  published_ = frame_;
-}
-
 void KeyboardPreview::Render() {
-  frames_.fetch_add(1, std::memory_order_relaxed);
   switch (setting_.effect) {
     case 1:
       FrameColumnWave(true);
@@ -480,7 +367,7 @@ uint32_t KeyboardPreview::KeyColourAt(int key, uint8_t alpha) const {
 }
 
 void KeyboardPreview::FillAll(uint32_t value) {
-  frame_.fill(value);
+  std::fill_n(frame_, kKeyCount, value);
 }
 
 void KeyboardPreview::DecayBars(int style) {
@@ -514,7 +401,7 @@ void KeyboardPreview::RippleStep() {
 // ---- frames
 
 void KeyboardPreview::FrameColumnWave(bool multicolour) {
-  frame_.fill(0);
+  FillAll(0);
   step_ = BaseEffects::NextStep(step_, multicolour ? kHueSteps : kWaveSize, setting_.direction);
   const uint8_t level = Level();
   for (int c = 0; c < kMatrixColumns; ++c) {
@@ -527,7 +414,7 @@ void KeyboardPreview::FrameColumnWave(bool multicolour) {
 }
 
 void KeyboardPreview::FrameSweep() {
-  frame_.fill(0);
+  FillAll(0);
   const bool multi = setting_.multicolour != 0;
   step_ = BaseEffects::NextStep(step_, multi ? kHueSteps : kWaveSize, setting_.direction);
   const uint8_t level = Level();
@@ -541,7 +428,7 @@ void KeyboardPreview::FrameSweep() {
 }
 
 void KeyboardPreview::FrameMatrixBreath() {
-  frame_.fill(0);
+  FillAll(0);
   step_ = BaseEffects::NextStep(step_, kCurveSize, setting_.direction);
   const uint32_t v =
       PackLed(setting_.red, setting_.green, setting_.blue, Scale(Level(), kBreathCurve[step_]));
@@ -617,7 +504,7 @@ void KeyboardPreview::FrameHueCycle() {
 }
 
 void KeyboardPreview::FrameRowWave() {
-  frame_.fill(0);
+  FillAll(0);
   const bool multi = setting_.multicolour != 0;
   step_ = BaseEffects::NextStep(step_, multi ? kHueSteps : kWaveSize, setting_.direction);
   const uint8_t level = Level();
@@ -646,7 +533,7 @@ void KeyboardPreview::FrameFixedColour() {
 }
 
 void KeyboardPreview::FrameRings() {
-  frame_.fill(0);
+  FillAll(0);
   step_ = BaseEffects::NextStep(step_, kHueSteps, setting_.direction);
   const uint8_t level = Level();
   for (int i = 0; i < kRingCount; ++i)

@@ -1,12 +1,10 @@
 #pragma once
 // KeyboardPreview: the keyboard's lighting preview. Renders the keyboard's
 // current effect (31 of them) key by key into the device's light values,
-// indexed by logical key 0..169, on its own thread (a PreviewWorker), and
-// after every pass draws the per-LED light list over them. It only writes
-// LED words (atomic, through the device's lighting engine), and only those
-// its frame changed since the last pass (a word another writer set stays
-// until the effect changes that key); the page shows
-// them. Plain C++.
+// indexed by logical key 0..169, on its own thread (a DevicePreview: pacing,
+// the custom sequence, the light list over the frame and the writing of
+// only the LED words the frame changed are what every device's preview
+// shares); the page shows them. Plain C++.
 //
 // Effects by index (the on-board state's effect):
 //   0, 19, 31+  the custom effect sequence (SetEffectSteps)
@@ -29,20 +27,20 @@
 //
 // Threads: the preview thread owns every piece of per-key state. The UI
 // thread's inputs (setting, StartEffect, steps, key colours, ripples, audio)
-// go through a small locked inbox that the thread drains at the start of
-// each pass; each input wakes the thread. RenderFrame and Pass run the same
+// go through one inbox (PreviewInbox) that the thread takes whole at the
+// start of a pass; each input wakes the thread. RenderFrame and Pass run the same
 // code on the calling thread, for tests: only while the thread is not running.
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "devices/custom_effect_player.h"
 #include "devices/keyboard/keyboard_layouts.h"
 #include "devices/lighting_engine.h"
+#include "devices/preview_canvas.h"
 #include "devices/preview_worker.h"
 #include "profiles/basic_profile.h"
 #include "profiles/keyboard_profile.h"
@@ -69,7 +67,7 @@ inline constexpr int kAudioParameterCount = 6;
 inline constexpr int kAudioBeatThreshold = 71;
 inline constexpr int kAudioBeatKey = 51;
 
-class KeyboardPreview {
+class KeyboardPreview : public DevicePreview {
  public:
   struct Options {
     lighting::Clock clock = lighting::SteadyTickMs;
@@ -81,8 +79,6 @@ class KeyboardPreview {
   explicit KeyboardPreview(DeviceCore& core) : KeyboardPreview(core, Options{}) {}
   // Stops the thread.
   ~KeyboardPreview();
-  KeyboardPreview(const KeyboardPreview&) = delete;
-  KeyboardPreview& operator=(const KeyboardPreview&) = delete;
 
   // ---- inputs (UI thread, any time)
   void SetSetting(const KeyboardPreviewSetting& setting);
@@ -109,26 +105,6 @@ class KeyboardPreview {
   // Stored for the audio styles: [0] the gain in percent (1-400; anything
   // else is 100); the others are kept for the styles to come.
   void AudioParameters(const std::array<int32_t, kAudioParameterCount>& params);
-  void SetPaused(bool paused);
-  // Renders only while connected (false at construction).
-  void SetConnected(bool connected);
-
-  // ---- the thread
-  bool Start();
-  bool Stop();
-  bool IsRunning() const { return worker_.IsRunning(); }
-  const PreviewWorker& Worker() const { return worker_; }
-
-  // ---- the same work without the thread (tests, benchmarks)
-  // One frame of the current effect now, then the light list.
-  void RenderFrame();
-  // One pass as the thread runs it: after `elapsedTicks` ticks, renders when
-  // the effect's interval is reached (or an input changed the effect); then
-  // the light list. Returns the ticks until the next frame (at most 250;
-  // 250 also for a frame that cannot change).
-  uint32_t Pass(uint32_t elapsedTicks);
-  // Frames of the effect rendered so far.
-  uint64_t FramesRendered() const { return frames_.load(); }
 
   // The frame interval of an effect at a speed, in ticks; 0 for the custom
   // sequence, which paces itself.
@@ -142,13 +118,34 @@ class KeyboardPreview {
   static int FixedColourEntry(int secondSelector);
 
  private:
-  void Notify();
-  // Takes what the UI thread handed over; true when a frame is due at once.
-  bool Drain();
+  // What the UI thread hands over, taken whole at the start of a pass.
+  struct Inputs {
+    KeyboardPreviewSetting setting;
+    bool settingChanged = true;
+    int startEffect = -1;  // -1: no start pending
+    bool stepsChanged = false;
+    std::vector<LightEffectStep> steps;
+    std::array<KeyColour, keyboard::kKeyCount> colours{};
+    bool coloursChanged = false;
+    std::vector<std::pair<uint8_t, bool>> keys;  // key events, oldest first
+    std::array<int32_t, kAudioBandCount> levels{};
+    bool levelsChanged = false;
+    std::array<int32_t, kAudioParameterCount> params{};
+    bool paramsChanged = false;
+    int64_t beatSum = 0;
+  };
+  // Changes the inbox under its lock and wakes the thread when `edit`
+  // (Inputs&) returns true.
+  template <typename Fn>
+  void Hand(Fn&& edit);
+
+  bool Drain() override;
+  bool CustomEffectNow() const override { return IsCustomEffect(setting_.effect); }
+  uint32_t FrameIntervalNow() const override { return FrameIntervalTicks(setting_.effect, setting_.speed); }
+  void Render() override;
+  bool StillNow() const override { return IsStillEffect(setting_.effect); }
   void ClearKeyState();
   void PrepareStartState(int effect);
-  void Render();
-  void Publish(uint32_t elapsedTicks);
 
   // Frames.
   void FrameColumnWave(bool multicolour);
@@ -176,33 +173,12 @@ class KeyboardPreview {
   uint8_t Level() const;
   uint8_t RandomHue();
 
-  DeviceCore& core_;
-  lighting::Clock clock_;
-
-  // ---- the inbox (UI thread writes, the thread drains), under inboxLock_
-  mutable std::mutex inboxLock_;
-  KeyboardPreviewSetting inSetting_;
-  bool settingChanged_ = true;
-  int startEffect_ = -1;  // -1: no start pending
-  bool stepsChanged_ = false;
-  std::vector<LightEffectStep> inSteps_;
-  std::array<KeyColour, keyboard::kKeyCount> inColours_{};
-  bool coloursChanged_ = false;
-  std::vector<std::pair<uint8_t, bool>> inKeys_;  // key events, oldest first
-  std::array<int32_t, kAudioBandCount> inLevels_{};
-  bool levelsChanged_ = false;
-  std::array<int32_t, kAudioParameterCount> inParams_{};
-  bool paramsChanged_ = false;
-  int64_t beatSum_ = 0;
+  PreviewInbox<Inputs> inbox_;
 
   // ---- the thread's own state
   KeyboardPreviewSetting setting_;
-  BaseEffects base_;
-  CustomEffectPlayer player_;
-  LightListPainter painter_;
   std::minstd_rand random_;
-  uint32_t tickCount_ = 0;  // ticks towards the next frame
-  uint8_t step_ = 0;        // the keyboard frames' step counter
+  uint8_t step_ = 0;  // the keyboard frames' step counter
   int tracePos_ = 0;
   std::array<uint8_t, keyboard::kKeyCount> intensity_{};  // reactive intensity; pulse phase
   std::array<uint8_t, keyboard::kKeyCount> reactive_{};   // 0 idle, 1 held, 2 released
@@ -214,15 +190,7 @@ class KeyboardPreview {
   std::array<KeyColour, keyboard::kKeyCount> colours_{};
   std::array<int32_t, kAudioBandCount> levels_{};
   std::array<int32_t, kAudioParameterCount> params_{};
-  std::array<uint32_t, keyboard::kKeyCount> frame_{};
-  std::array<uint32_t, keyboard::kKeyCount> published_{};  // the last frame written
-  std::atomic<bool> republish_{true};                      // write every word on the next pass
-  uint64_t lightListGeneration_ = UINT64_MAX;              // of the copy below
-  std::vector<LightRecord> lightList_;
-  bool lightListAnimates_ = false;
-  std::atomic<uint64_t> frames_{0};
-
-  PreviewWorker worker_;  // last: stopped before the state its passes use goes
+  uint32_t* const frame_ = Leds();  // the canvas's frame, keys 0..169
 };
 
 }  // namespace korvath

@@ -29,9 +29,6 @@ constexpr int kWaveGroupSpacing = 7;       // wheel or wave entries between neig
 constexpr int kPulseHueSpacing = 12;       // wheel entries between the pulse's groups
 constexpr int kReactiveStep = 15;          // intensity per frame, rising and falling
 constexpr uint8_t kPeakLit = 255;
-// How often a light list that animates is drawn when the effect itself asks
-// for no pass: 8 ticks, about the 60 pictures a second the page shows.
-constexpr uint32_t kLightListPaceTicks = 8;
 
 uint32_t WheelAt(int index, uint8_t alpha) {
   const Rgb& c = kColourWheel[static_cast<size_t>(((index % kHueCount) + kHueCount) % kHueCount)];
@@ -56,37 +53,32 @@ uint32_t MousePreview::FrameIntervalTicks(int effect, int speed) {
 }
 
 MousePreview::MousePreview(DeviceCore& core, Options options)
-    : clock_(options.clock ? options.clock : Clock(SteadyTickMs)),
-      base_(clock_),
-      player_(clock_, kPreviewTickMs),
-      canvas_(core, clock_, mouse::kLedCount),
-      random_(options.randomSeed),
-      worker_(
-          core, [this](uint32_t elapsed) { return Pass(elapsed); }, clock_, options.joinTimeout) {}
+    : DevicePreview(core, std::move(options.clock), mouse::kLedCount, options.joinTimeout),
+      random_(options.randomSeed) {}
 
 MousePreview::~MousePreview() {
-  worker_.Stop();
+  Stop();  // the thread runs this preview's functions
 }
 
 // ---- inputs
 
 void MousePreview::SetLight(const EngineLight& light) {
-  if (light_.PutChanged(light)) worker_.Wake();
+  if (light_.PutChanged(light)) Wake();
 }
 
 void MousePreview::Restart() {
   restart_.store(true);
-  worker_.Wake();
+  Wake();
 }
 
 void MousePreview::SetEffectSteps(const std::vector<LightEffectStep>& steps) {
-  if (steps_.PutChanged(steps)) worker_.Wake();
+  if (steps_.PutChanged(steps)) Wake();
 }
 
 bool MousePreview::ButtonPressed() {
   if (light_.Last().mode != kReactiveEffect) return false;
   presses_.fetch_add(1);
-  worker_.Wake();
+  Wake();
   return true;
 }
 
@@ -137,36 +129,10 @@ void MousePreview::StartFromDark() {
   peaks_[static_cast<size_t>(EntryGroup(setting_.direction))] = kPeakLit;
   step_ = 0;
   for (int g = 0; g < mouse::kLedGroupCount; ++g) groupColours_[static_cast<size_t>(g)] = PulseColour(g);
-  base_.SetState({});
-  player_.Restart();
-  pacer_.Restart();
-  canvas_.ResetLightList();
-  canvas_.WriteAllNext();
+  StartOver();
 }
 
-uint32_t MousePreview::Pass(uint32_t elapsedTicks) {
-  const bool due = Drain() || std::exchange(renderNow_, false);
-  uint32_t next = 0;
-  if (IsCustomEffect(setting_.mode)) {
-    if (due) player_.RenderOnNextPass();
-    if (player_.Pass(elapsedTicks, canvas_.Leds(), mouse::kLedCount)) frames_.fetch_add(1);
-    next = player_.TicksUntilDue();
-  } else {
-    const uint32_t interval = FrameIntervalTicks(setting_.mode, setting_.speed);
-    for (uint32_t n = pacer_.FramesDue(elapsedTicks, interval, due); n > 0; --n) Render();
-    next = pacer_.TicksLeft(interval);
-  }
-  canvas_.Publish(elapsedTicks);
-  if (IsStill()) return canvas_.LightListAnimates() ? kLightListPaceTicks : PreviewWorker::kIdle;
-  return next;
-}
-
-void MousePreview::RenderFrame() {
-  renderNow_ = true;
-  Pass(0);
-}
-
-bool MousePreview::IsStill() const {
+bool MousePreview::StillNow() const {
   switch (setting_.mode) {
     case 3:  // static colour
     case 9:  // off
@@ -175,12 +141,11 @@ bool MousePreview::IsStill() const {
       return std::all_of(leds_.begin(), leds_.end(),
                          [](const LedState& led) { return led.reactive == 0 && led.intensity == 0; });
     default:
-      return IsCustomEffect(setting_.mode) && player_.TicksUntilDue() == CustomEffectPlayer::kNever;
+      return false;
   }
 }
 
 void MousePreview::Render() {
-  frames_.fetch_add(1);
   using Kind = BaseEffects::Kind;
   // Effects 0-9; anything else (unknown) is off.
   static constexpr std::array<std::optional<Kind>, kFirstCustomEffect> kBaseKinds = {
@@ -206,12 +171,12 @@ uint8_t MousePreview::Level() const {
 }
 
 void MousePreview::Fill(uint32_t value) {
-  std::fill_n(canvas_.Leds(), mouse::kLedCount, value);
+  std::fill_n(Leds(), mouse::kLedCount, value);
 }
 
 void MousePreview::GroupFill(int group, uint32_t value) {
   for (int8_t led : mouse::kLedGroups[static_cast<size_t>(group)])
-    if (led >= 0) canvas_.Leds()[led] = value;
+    if (led >= 0) Leds()[led] = value;
 }
 
 void MousePreview::FrameWave() {
@@ -265,8 +230,8 @@ void MousePreview::FrameReactive() {
       if (led.intensity == 0) led.reactive = 0;
     }
     const uint8_t alpha = Times(level, led.intensity);
-    canvas_.Leds()[i] = setting_.multicolour ? WheelAt(led.hue, alpha)
-                                             : PackLed(setting_.red, setting_.green, setting_.blue, alpha);
+    Leds()[i] = setting_.multicolour ? WheelAt(led.hue, alpha)
+                                     : PackLed(setting_.red, setting_.green, setting_.blue, alpha);
   }
 }
 

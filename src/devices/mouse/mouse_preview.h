@@ -1,8 +1,8 @@
 #pragma once
 // MousePreview: the mouse's lighting preview. Renders the mouse's current
-// effect into its 15 LED values on its own thread (a PreviewWorker); after
-// every pass the per-LED light list is drawn over the frame and only the LED
-// words that changed are written (PreviewCanvas). Plain C++.
+// effect into its 15 LED values on its own thread (a DevicePreview: pacing,
+// the custom sequence, the light list and the writing of the changed LED
+// words are what every device's preview shares). Plain C++.
 //
 // Effects by index (the on-board state's effect, the light record's mode):
 //   0  wave over the LED groups: colour wheel 7 entries per group, or the
@@ -54,7 +54,7 @@ extern const std::array<std::array<int8_t, kLedsPerGroup>, kLedGroupCount> kLedG
 inline constexpr int kPulsePeakCount = 23;
 }  // namespace mouse
 
-class MousePreview {
+class MousePreview : public DevicePreview {
  public:
   static constexpr int kWaveEffect = 0;
   static constexpr int kGroupPulseEffect = 5;
@@ -79,9 +79,6 @@ class MousePreview {
     uint8_t hue = 0;       // colour wheel index 0..191
   };
 
-  MousePreview(const MousePreview&) = delete;
-  MousePreview& operator=(const MousePreview&) = delete;
-
   // ---- inputs (UI thread, any time)
   // The light record's effect (mode), speed, brightness, direction,
   // multicolour and colour. A new effect starts from dark.
@@ -89,8 +86,6 @@ class MousePreview {
   EngineLight Light() const { return light_.Last(); }
   // Starts the current effect over from dark.
   void Restart();
-  // The thread runs a pass now (with the ticks elapsed so far).
-  void Wake() { worker_.Wake(); }
   // The custom effect sequence (effects 10 and above); a list equal to the
   // last one changes nothing.
   void SetEffectSteps(const std::vector<LightEffectStep>& steps);
@@ -98,25 +93,8 @@ class MousePreview {
   // LED starts rising, with a new random hue. False (nothing done) in any
   // other effect.
   bool ButtonPressed();
-  void SetPaused(bool paused) { worker_.SetPaused(paused); }
-  // Renders only while connected (false at construction).
-  void SetConnected(bool connected) { worker_.SetConnected(connected); }
 
-  // ---- the thread
-  bool Start() { return worker_.Start(); }
-  bool Stop() { return worker_.Stop(); }
-  bool IsRunning() const { return worker_.IsRunning(); }
-  const PreviewWorker& Worker() const { return worker_; }
-
-  // ---- the same work without the thread (tests, benchmarks)
-  // One frame of the current effect now, then the light list.
-  void RenderFrame();
-  // One pass as the thread runs it: after `elapsedTicks` ticks, renders the
-  // frames due (one at once after an input changed the effect); then the
-  // light list. Returns the ticks until the next frame, or
-  // PreviewWorker::kIdle for a frame that cannot change by itself.
-  uint32_t Pass(uint32_t elapsedTicks);
-  uint64_t FramesRendered() const { return frames_.load(); }
+  // For tests (while the thread is not running): an LED's reactive state.
   LedState StateOf(int led) const;
 
   // The frame interval at a speed, in ticks; 0 for the custom sequence.
@@ -124,11 +102,12 @@ class MousePreview {
   static bool IsCustomEffect(int effect) { return effect >= kFirstCustomEffect; }
 
  private:
-  // Takes what the UI thread handed over; true when a frame is due at once.
-  bool Drain();
+  bool Drain() override;
+  bool CustomEffectNow() const override { return IsCustomEffect(setting_.mode); }
+  uint32_t FrameIntervalNow() const override { return FrameIntervalTicks(setting_.mode, setting_.speed); }
+  void Render() override;
+  bool StillNow() const override;
   void StartFromDark();
-  void Render();
-  bool IsStill() const;
   uint8_t Level() const;
   void Fill(uint32_t value);
   void GroupFill(int group, uint32_t value);
@@ -140,8 +119,6 @@ class MousePreview {
   // multicolour the wheel 12 entries further per group.
   uint32_t PulseColour(int group) const;
 
-  lighting::Clock clock_;
-
   // ---- inboxes (UI thread puts, the thread takes)
   PreviewInbox<EngineLight> light_;
   PreviewInbox<std::vector<LightEffectStep>> steps_;
@@ -150,22 +127,14 @@ class MousePreview {
 
   // ---- the thread's own state
   EngineLight setting_;
-  bool started_ = false;    // a setting has been taken
-  bool renderNow_ = false;  // RenderFrame: one frame whatever the count
+  bool started_ = false;  // a setting has been taken
   uint64_t pressesSeen_ = 0;
-  BaseEffects base_;
-  CustomEffectPlayer player_;
-  PreviewCanvas canvas_;
-  FramePacer pacer_;
   std::minstd_rand random_;
   uint8_t step_ = 0;  // the wave's and the pulse's step counter
   std::array<LedState, mouse::kLedCount> leds_{};
   std::array<uint8_t, mouse::kLedGroupCount> bars_{};
   std::array<uint8_t, mouse::kPulsePeakCount> peaks_{};
   std::array<uint32_t, mouse::kLedGroupCount> groupColours_{};  // the pulse's, alpha 0
-  std::atomic<uint64_t> frames_{0};
-
-  DevicePreviewThread worker_;  // last: stopped before the state its passes use goes
 };
 
 }  // namespace korvath
