@@ -1,6 +1,9 @@
 #include "devices/profile_binding.h"
 
+#include <algorithm>
+
 #include "common/paths.h"
+#include "devices/custom_effect_player.h"
 #include "devices/shared/device_info.h"
 #include "macros/macro_store.h"
 #include "profiles/json_access.h"
@@ -57,14 +60,33 @@ void ProfileBinding::LoadNameLists() {
 }
 
 bool ProfileBinding::LoadLightState() {
+  // The order the profile wants: the record first (the custom effect is
+  // looked up by its mode), then the list, the light configuration and the
+  // custom effect's steps.
   LightRecord light = profile_.GetLightInfo();
   light.brightness = ClampLevel(light.brightness);
   light.speed = ClampLevel(light.speed);
   const LightRecord before = core_.GetLightRecord();
   core_.SetLightRecord(light);
-  core_.SetLightList(profile_.GetLightList());
+  std::vector<LightRecord> list = profile_.GetLightList();
+  DrawLightList(list);
+  core_.SetLightList(std::move(list));
+  profile_.LoadLightConfig(profile_.GetLightConfigPath());
   effectSteps_ = profile_.GetLightEffects();
   return before.mode != light.mode;
+}
+
+void ProfileBinding::DrawLightList(const std::vector<LightRecord>& list) {
+  // Drawn once now, so that the LED values show the list even while no
+  // preview runs (page hidden, device not connected); a running preview
+  // draws it over each of its frames. Only changed words are written.
+  const int count = std::min(core_.GetLedCount(), static_cast<int>(list.size()));
+  if (count <= 0) return;
+  std::vector<uint32_t> before(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) before[static_cast<size_t>(i)] = core_.GetLedValue(i);
+  std::vector<uint32_t> leds = before;
+  LightListPainter().Paint(list, 0, leds.data(), count);
+  core_.Engine().SetChangedLedValues(leds.data(), before.data(), count);
 }
 
 void ProfileBinding::SetLightRecord(const LightRecord& record) {

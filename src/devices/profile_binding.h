@@ -12,7 +12,9 @@
 //   name lists  macro names ("macro.config") and the effect-code list of the
 //               device's panel kind ("default_light.json")
 //   light state "LightInfo" into the device's light record (levels clamped
-//               to 0..4), "LightList" into the light list, the custom steps
+//               to 0..4), "LightList" into the light list (drawn once into
+//               the LED values), the light configuration, then the custom
+//               steps of the effect the record's mode selects
 //
 // UI thread only. The profile object belongs to the device class.
 #include <cstdint>
@@ -61,6 +63,9 @@ class ProfileBinding {
   bool RepairMacroKeys();
 
  private:
+  // `list` over the current LED values, once.
+  void DrawLightList(const std::vector<LightRecord>& list);
+
   DeviceCore& core_;
   CBasicProfiledata& profile_;
   std::vector<KeyListEntry> keys_;

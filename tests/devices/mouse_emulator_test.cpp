@@ -14,8 +14,8 @@
 #include "emulator/emulator.h"
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
-#include "support/scratch.h"
 #include "support/collection_path.h"
+#include "support/scratch.h"
 
 namespace korvath {
 namespace {
@@ -109,7 +109,8 @@ class MouseOnEmulator : public testing::Test {
   }
 
   std::string PathOf(uint16_t product, const char* collection) {
-    return test::CollectionPath({emulator_.SysfsRoot().string(), emulator_.DevRoot().string()}, product, collection);
+    return test::CollectionPath({emulator_.SysfsRoot().string(), emulator_.DevRoot().string()}, product,
+                                collection);
   }
   // Waits (bounded) until the emulator has accepted `count` connections of `product`.
   bool AcceptedConnections(Product product, int count) {
@@ -491,7 +492,8 @@ class CodeInbox {
   }
   std::optional<std::pair<uint16_t, bool>> Take() {
     std::unique_lock<std::mutex> hold(lock_);
-    if (!ready_.wait_for(hold, std::chrono::seconds(30), [&] { return !codes_.empty(); })) return std::nullopt;
+    if (!ready_.wait_for(hold, std::chrono::seconds(30), [&] { return !codes_.empty(); }))
+      return std::nullopt;
     auto first = codes_.front();
     codes_.erase(codes_.begin());
     return first;
@@ -573,6 +575,52 @@ TEST_F(MouseOnEmulator, AButtonPressLightsTheReactivePreview) {
     const lighting::Rgb c = lighting::kColourWheel[led.hue];
     EXPECT_EQ(core_->GetLedValue(i), lighting::PackLed(c.r, c.g, c.b, 255 * 15 / 256)) << "LED " << i;
   }
+}
+
+TEST_F(MouseOnEmulator, ACustomEffectPreviewsTheStepsItsLightConfigurationNames) {
+  // The mouse's row of the light configuration: a custom effect is found at
+  // the record's mode, so effect 10 is entry 10.
+  std::string row;
+  for (int i = 0; i < 10; ++i) row += "{\"LightName\": \"-\", \"Guid\": \"\"},";
+  WriteFile("pelin_light.config",
+            "{\"LightInfo\": [[" + row + "{\"LightName\": \"mine\", \"Guid\": \"c0ffee\"}]]}");
+  WriteFile("c0ffee.light", R"({"LEDEffectList": [
+      {"LEDREGMode": 1, "LEDBrightness": 4, "LEDSpeed": 0, "LEDDirection": 0, "LEDMultiColor": 0,
+       "red": 250, "green": 20, "blue": 0, "Time": 100, "Cyle": 0},
+      {"LEDREGMode": 1, "LEDBrightness": 0, "LEDSpeed": 0, "LEDDirection": 0, "LEDMultiColor": 0,
+       "red": 0, "green": 0, "blue": 240, "Time": 100, "Cyle": 0}]})");
+  // LED 2 of the light list is static (1, 2, 3) at level 2, intensity 135.
+  WriteFile("profile_a.Json", R"({"Device": [{"LightInfo": {"SelectItem": 10, "Light": 4, "Speed": 2},
+      "LightList": [null, null, {"LEDREGMode": 1, "LEDBrightness": 2, "LEDSpeed": 0, "LEDDirection": 0,
+       "LEDMultiColor": 0, "red": 1, "green": 2, "blue": 3}]}]})");
+  const uint32_t listed = lighting::PackLed(1, 2, 3, 135);
+
+  mouse_->ReloadProfile();
+  // The load draws the light list into the LED values itself, with no preview pass.
+  EXPECT_EQ(core_->GetLedValue(2), listed);
+  EXPECT_EQ(core_->GetLedValue(0), 0u);
+  const std::vector<LightEffectStep>& steps = mouse_->EffectSteps();
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0].red, 250);
+  EXPECT_EQ(steps[1].blue, 240);
+  EXPECT_EQ(steps[1].time, 100);
+
+  // The preview plays the first step (static colour at level 4) under the list.
+  MousePreview& preview = mouse_->Preview();  // its thread not running: frames on demand
+  preview.RenderFrame();
+  for (int i = 0; i < mouse::kLedCount; ++i)
+    EXPECT_EQ(core_->GetLedValue(i), i == 2 ? listed : lighting::PackLed(250, 20, 0, 255)) << "LED " << i;
+
+  // The way the lighting handlers change the effect: the record, then the
+  // light state again. Effect 11 has no entry: no steps, every LED off.
+  LightRecord light = core_->GetLightRecord();
+  light.mode = 11;
+  mouse_->SetLightRecord(light);
+  mouse_->LoadLightState();
+  EXPECT_TRUE(mouse_->EffectSteps().empty());
+  preview.RenderFrame();
+  for (int i = 0; i < mouse::kLedCount; ++i)
+    EXPECT_EQ(core_->GetLedValue(i), i == 2 ? listed : 0u) << "effect 11, LED " << i;
 }
 
 }  // namespace

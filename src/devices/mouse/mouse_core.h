@@ -4,8 +4,8 @@
 // bracketed writes, the information block and key-table reads, the macro
 // image, the power poll and the companion listeners, and on the profile
 // binding (profile_binding.h): paths, reload, factory profile, name lists,
-// key list and light state. What is the mouse's own stays here: its on-board settings record (mouse_memory.h), its key-slot
-// map, its shooting tables, and what its companion codes mean. The page
+// key list and light state. What is the mouse's own stays here: its on-board settings record
+// (mouse_memory.h), its key-slot map, its shooting tables, and what its companion codes mean. The page
 // (CMorvanixMouseDevice) owns one and calls it; tests call it directly.
 //
 // Threads: everything here belongs to the UI thread, except the listener
@@ -93,7 +93,9 @@ class MouseCore {
   // Macro names ("macro.config") and the effect-code list ("default_light.json").
   void LoadNameLists() { binding_.LoadNameLists(); }
   // "LightInfo" into the device's light record (levels clamped to 0..4),
-  // "LightList" into the light list, the custom effect's steps.
+  // "LightList" into the light list (drawn once into the LED values), the
+  // light configuration and the steps of the custom effect it names for
+  // the record's mode; then the preview follows.
   void LoadLightState();
   // SetLightParams: the record also goes into the profile's "LightInfo".
   void SetLightRecord(const LightRecord& record) { binding_.SetLightRecord(record); }
