@@ -1,5 +1,7 @@
 // A device page built from a small fixture layout: which key and light
 // buttons it binds, how it colours them, its tab pages and power part.
+#include "devices/pages/device_page.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -7,7 +9,6 @@
 
 #include "controls/device_picture.h"
 #include "devices/pages/device_classes.h"
-#include "devices/pages/device_page.h"
 #include "devices/pages/mouse_page.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
@@ -49,8 +50,8 @@ TEST(DevicePage, TheLayoutRootNamesTheDeviceClass) {
   ASSERT_NE(page, nullptr);
   EXPECT_NE(dynamic_cast<CMorvanixMouseDevice*>(page.get()), nullptr);
   EXPECT_EQ(page->GetClass(), "MorvanixUSBDevice");
-  for (const char* name : {"MorvanixKeyboardDevice", "cmorvanixmousepaddevice", "MorvanixHS6533Device",
-                           "MorvanixUSBDevice"}) {
+  for (const char* name :
+       {"MorvanixKeyboardDevice", "cmorvanixmousepaddevice", "MorvanixHS6533Device", "MorvanixUSBDevice"}) {
     PagePtr made(CreateDeviceObject(name));
     EXPECT_NE(made, nullptr) << name;
   }
@@ -133,6 +134,61 @@ TEST(DevicePage, PushLedFrameColoursTheLightButtons) {
   EXPECT_EQ(page->GetLightButton(0)->GetLightColour(), 0x00FF00u);
 }
 
+TEST(DevicePage, TheMousePaintsItsSecondLightsAndLogoFromTheLedValues) {
+  PagePtr page = BuildPage();
+  ASSERT_NE(page, nullptr);
+  auto* mouse = dynamic_cast<CMorvanixMouseDevice*>(page.get());
+  ASSERT_NE(mouse, nullptr);
+  mouse->ConfigureFromRow(kMouseRow);  // 15 LEDs
+  mouse->InitDevicePanel();
+  const auto button = [&](const char* name) {
+    return dynamic_cast<CDeviceKeyButtonUI*>(CPaintManagerUI::FindSubControlByName(mouse, name));
+  };
+  CDeviceKeyButtonUI* second1 = button("light_0_1");
+  CDeviceKeyButtonUI* hidden2 = button("light_0_2");
+  CDeviceKeyButtonUI* second14 = button("LIGHT_0_14");
+  CDeviceKeyButtonUI* beyond = button("light_0_15");
+  CDeviceKeyButtonUI* logo = button("logo");
+  ASSERT_TRUE(second1 && hidden2 && second14 && beyond && logo);
+  EXPECT_EQ(mouse->GetLogoLed(), 14) << "the logo shows the back LED";
+
+  // LED words are 0xAABBGGRR; a button shows colour 0x00BBGGRR and the alpha as intensity.
+  struct Led {
+    int index;
+    uint8_t r, g, b, a;
+  } leds[] = {{1, 10, 20, 30, 40}, {2, 1, 1, 1, 1}, {14, 200, 100, 50, 250}};
+  for (const Led& l : leds) mouse->SetLedValue(l.index, lighting::PackLed(l.r, l.g, l.b, l.a));
+  for (auto push : {&CMorvanixMouseDevice::PushLedFrame, &CMorvanixMouseDevice::ShowLedValues}) {
+    (mouse->*push)();
+    struct Case {
+      const char* name;
+      CDeviceKeyButtonUI* button;
+      bool shown;
+      uint32_t colour, intensity;
+    } cases[] = {
+        {"light_0_1", second1, true, 0x1E140Au, 40},    {"light_0_2 (hidden)", hidden2, false, 0, 0},
+        {"light_0_14", second14, true, 0x3264C8u, 250}, {"light_0_15 (beyond the LEDs)", beyond, false, 0, 0},
+        {"logo (LED 14)", logo, true, 0x3264C8u, 250},
+    };
+    for (const Case& c : cases) {
+      EXPECT_EQ(c.button->IsLightShown(), c.shown) << c.name;
+      if (!c.shown) continue;
+      EXPECT_EQ(c.button->GetLightColour(), c.colour) << c.name;
+      EXPECT_EQ(c.button->GetLightIntensity(), c.intensity) << c.name;
+    }
+  }
+  // The logo follows the LED chosen for it; with none it keeps what it shows.
+  mouse->SetLogoLed(1);
+  mouse->ShowLedValues();
+  EXPECT_EQ(logo->GetLightColour(), 0x1E140Au);
+  EXPECT_EQ(logo->GetLightIntensity(), 40u);
+  mouse->SetLogoLed(-1);
+  mouse->SetLedValue(1, lighting::PackLed(9, 9, 9, 9));
+  mouse->ShowLedValues();
+  EXPECT_EQ(logo->GetLightColour(), 0x1E140Au) << "no LED chosen: left alone";
+  EXPECT_EQ(second1->GetLightColour(), 0x090909u) << "the second light still follows";
+}
+
 TEST(DevicePage, FunctionModeSelectsThePagesOfBothTabs) {
   PagePtr page = BuildPage();
   ASSERT_NE(page, nullptr);
@@ -201,8 +257,10 @@ TEST(DevicePage, ShippedLayoutsBindEveryKeyAndLight) {
     page->ConfigureFromRow(row);
     page->InitDevicePanel();
     EXPECT_NE(page->GetSelectPanel(), nullptr) << layout.deviceLayout;
-    for (int i = 0; i < layout.keyCount; ++i) EXPECT_NE(page->GetKeyButton(i), nullptr) << layout.deviceLayout << " key " << i;
-    for (int i = 0; i < layout.ledCount; ++i) EXPECT_NE(page->GetLightButton(i), nullptr) << layout.deviceLayout << " light " << i;
+    for (int i = 0; i < layout.keyCount; ++i)
+      EXPECT_NE(page->GetKeyButton(i), nullptr) << layout.deviceLayout << " key " << i;
+    for (int i = 0; i < layout.ledCount; ++i)
+      EXPECT_NE(page->GetLightButton(i), nullptr) << layout.deviceLayout << " light " << i;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "common/messages.h"
+#include "controls/device_picture.h"
+#include "devices/lighting_engine.h"
 #include "devices/pages/key_set_panel.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
@@ -171,21 +173,31 @@ void CMorvanixMouseDevice::SetPollingRate(int code) {
       option->Selected(k == code);
 }
 
-int CMorvanixMouseDevice::GetPointerSpeed() { return SliderValueOf(pointerSpeed_, "pointer_speed_slider"); }
+int CMorvanixMouseDevice::GetPointerSpeed() {
+  return SliderValueOf(pointerSpeed_, "pointer_speed_slider");
+}
 void CMorvanixMouseDevice::SetPointerSpeed(int value) {
   SetSliderValueOf(pointerSpeed_, "pointer_speed_slider", value);
 }
-bool CMorvanixMouseDevice::GetPointerPrecision() { return IsOptionOn(pointerPrecision_, "pointer_precision_check"); }
+bool CMorvanixMouseDevice::GetPointerPrecision() {
+  return IsOptionOn(pointerPrecision_, "pointer_precision_check");
+}
 void CMorvanixMouseDevice::SetPointerPrecision(bool on) {
   SetOptionOn(pointerPrecision_, "pointer_precision_check", on);
 }
-bool CMorvanixMouseDevice::GetScrollByPage() { return IsOptionOn(scrollsPage_, "scrolls_page_check"); }
-int CMorvanixMouseDevice::GetScrollSpeed() { return SliderValueOf(scrollSpeed_, "scroll_speed_slider"); }
+bool CMorvanixMouseDevice::GetScrollByPage() {
+  return IsOptionOn(scrollsPage_, "scrolls_page_check");
+}
+int CMorvanixMouseDevice::GetScrollSpeed() {
+  return SliderValueOf(scrollSpeed_, "scroll_speed_slider");
+}
 void CMorvanixMouseDevice::SetScroll(bool byPage, int lines) {
   SetOptionOn(scrollsPage_, "scrolls_page_check", byPage);
   SetSliderValueOf(scrollSpeed_, "scroll_speed_slider", lines);
 }
-int CMorvanixMouseDevice::GetDoubleClickTime() { return SliderValueOf(doubleClick_, "double_click_slider"); }
+int CMorvanixMouseDevice::GetDoubleClickTime() {
+  return SliderValueOf(doubleClick_, "double_click_slider");
+}
 
 int CMorvanixMouseDevice::GetDoubleClickMaximum() {
   CSliderUI* slider = Lookup(doubleClick_, "double_click_slider");
@@ -251,6 +263,50 @@ int CMorvanixMouseDevice::ReadDevice() {
   UpdatePreviewSleep();
   preview.Start();
   return result;
+}
+
+// ---- the picture's lights
+
+void CMorvanixMouseDevice::FindSecondLights() {
+  secondLightsPanel_ = GetSelectPanel();
+  secondLights_.assign(static_cast<size_t>(std::max(GetLedCount(), 0)), nullptr);
+  if (!secondLightsPanel_) return;
+  static const QString kPrefix = QStringLiteral("light_0_");
+  CPaintManagerUI::FindIf(this, [&](CControlUI* control) {
+    auto* button = dynamic_cast<CDeviceKeyButtonUI*>(control);
+    const QString name = button ? button->GetName() : QString();
+    if (!name.startsWith(kPrefix, Qt::CaseInsensitive)) return false;
+    bool number = false;
+    const int n = name.mid(kPrefix.size()).toInt(&number);
+    // The first button of a number wins.
+    if (number && n >= 0 && n < static_cast<int>(secondLights_.size()) &&
+        !secondLights_[static_cast<size_t>(n)])
+      secondLights_[static_cast<size_t>(n)] = button;
+    return false;
+  });
+}
+
+void CMorvanixMouseDevice::ShowOwnLights() {
+  if (secondLightsPanel_ != GetSelectPanel() || secondLights_.size() != static_cast<size_t>(GetLedCount()))
+    FindSecondLights();
+  const auto show = [](CDeviceKeyButtonUI* button, uint32_t value) {
+    button->SetLightShown(value & 0xFFFFFFu, lighting::LedAlpha(value), true);
+  };
+  for (size_t n = 0; n < secondLights_.size(); ++n)
+    if (CDeviceKeyButtonUI* button = secondLights_[n]; button && button->IsVisible())
+      show(button, Core().GetLedValue(static_cast<int>(n)));
+  if (logoLed_ < 0 || logoLed_ >= GetLedCount()) return;
+  if (auto* logo = dynamic_cast<CDeviceKeyButtonUI*>(logo_)) show(logo, Core().GetLedValue(logoLed_));
+}
+
+void CMorvanixMouseDevice::ShowLedValues() {
+  ShowOwnLights();
+  CMorvanixUSBDevice::ShowLedValues();
+}
+
+void CMorvanixMouseDevice::PushLedFrame() {
+  ShowOwnLights();
+  CMorvanixUSBDevice::PushLedFrame();
 }
 
 // ---- the preview

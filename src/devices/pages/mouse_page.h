@@ -20,6 +20,7 @@
 namespace korvath {
 
 class CButtonUI;
+class CDeviceKeyButtonUI;
 class CEditUI;
 class COptionUI;
 class CSliderUI;
@@ -52,6 +53,19 @@ class CMorvanixMouseDevice : public CoreBackedDevice<MouseCore> {
   void SetPanelKind(int32_t kind) override;
   void SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) override;
   int UploadShootTables() { return mouse_.UploadShootTables(); }
+
+  // ---- the picture's lights
+  // The LED values on the page (ShowLedValues), then the base's push of the
+  // frame to the mouse.
+  void PushLedFrame() override;
+  // The base's "light_" n buttons, then every visible "light_0_" n button
+  // with LED n and the logo with its LED; a button repaints only when what
+  // it shows changed.
+  void ShowLedValues() override;
+  // The LED the logo shows (kLogoLed after construction); -1: the logo is left alone.
+  static constexpr int kLogoLed = 14;  // at the back, next to the logo on the picture
+  void SetLogoLed(int led) { logoLed_ = led; }
+  int GetLogoLed() const { return logoLed_; }
 
   // ---- accessors of the page's controls
   static constexpr int kStages = kStageCount;
@@ -119,6 +133,11 @@ class CMorvanixMouseDevice : public CoreBackedDevice<MouseCore> {
   // The preview renders while the mouse is connected and the page can be seen.
   void UpdatePreviewSleep();
   bool event(QEvent* event) override;
+  // "light_0_" n buttons and the logo, from the LED values.
+  void ShowOwnLights();
+  // The page's "light_0_" n buttons (n below the LED count), found again
+  // when the page's picture panel changed.
+  void FindSecondLights();
 
   MouseCore mouse_;
   std::array<StageControls, kStageCount> stages_{};
@@ -131,6 +150,9 @@ class CMorvanixMouseDevice : public CoreBackedDevice<MouseCore> {
   CSliderUI* doubleClick_ = nullptr;
   CControlUI* infoLabel_ = nullptr;
   CControlUI* logo_ = nullptr;
+  int logoLed_ = kLogoLed;
+  std::vector<CDeviceKeyButtonUI*> secondLights_;  // "light_0_" n at n
+  const CControlUI* secondLightsPanel_ = nullptr;  // the picture panel they were found under
 };
 
 }  // namespace korvath
