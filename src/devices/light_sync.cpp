@@ -176,8 +176,8 @@ struct LightSyncThread::Shared {
   LightSyncOptions options;
   SyncLightSetting* const setting;
 
-  std::mutex lock;                         // guards everything below but `frames`
-  std::condition_variable wake;            // stop
+  std::mutex lock;                         // guards everything below but the counts
+  std::condition_variable wake;            // stop, or a device added
   std::condition_variable finishedSignal;  // the worker ended
   bool stop = false;
   bool finished = true;
@@ -185,6 +185,7 @@ struct LightSyncThread::Shared {
   uint64_t generation = 0;  // changes whenever `devices` does
 
   std::atomic<uint64_t> frames{0};
+  std::atomic<uint64_t> rounds{0};
 };
 
 LightSyncThread::LightSyncThread(LightSyncOptions options)
@@ -218,6 +219,7 @@ void LightSyncThread::AddDevice(SyncClass cls, DeviceCore* device) {
   if (!list || std::find(list->begin(), list->end(), device) != list->end()) return;
   list->push_back(device);
   ++shared_->generation;
+  shared_->wake.notify_all();
 }
 
 SyncDevices LightSyncThread::Devices() const {
@@ -262,34 +264,50 @@ uint64_t LightSyncThread::FrameCount() const {
   return shared_->frames.load();
 }
 
+uint64_t LightSyncThread::RoundCount() const {
+  return shared_->rounds.load();
+}
+
 void LightSyncThread::Run(std::shared_ptr<Shared> shared) {
+  using Steady = std::chrono::steady_clock;
   Shared& s = *shared;
-  const Clock& clock = s.options.clock;
-  SyncFrameMaker maker(clock);
-  TickCounter ticks(clock());
+  SyncFrameMaker maker(s.options.clock);
   SyncDevices devices;
   uint64_t seen = 0;
+  bool takingPart = false;  // some device took part in the last round
+  Steady::time_point due;   // of the next frame, while some device takes part
 
   std::unique_lock hold(s.lock);
-  for (;;) {
-    if (s.wake.wait_for(hold, s.options.roundWait, [&s] { return s.stop; })) break;
+  while (!s.stop) {
+    s.rounds.fetch_add(1);
     if (s.generation != seen) {
       devices = s.devices;
       seen = s.generation;
     }
     hold.unlock();
+    Steady::time_point wakeAt;
+    const Steady::time_point now = Steady::now();
     if (!AnyTakesPart(devices)) {
-      hold.lock();
-      s.wake.wait_for(hold, s.options.idleSleep, [&s] { return s.stop; });
-      continue;  // the next round's wait sees the stop
-    }
-    const SyncLight light = s.setting->Get();
-    if (ticks.Observe(clock()) >= SyncThreshold(light.speed)) {
-      GiveFrame(devices, maker.Next(light));
-      ticks.Restart();
-      s.frames.fetch_add(1);
+      takingPart = false;
+      wakeAt = now + s.options.idleSleep;
+    } else {
+      // Devices that come to take part get a frame at once.
+      if (!takingPart) due = now;
+      takingPart = true;
+      const SyncLight light = s.setting->Get();
+      if (now >= due) {
+        GiveFrame(devices, maker.Next(light));
+        s.frames.fetch_add(1);
+        // The cadence holds across a late wake-up, without frames to catch up.
+        const auto interval = SyncThreshold(light.speed) * s.options.tickPeriod;
+        due += interval;
+        if (due <= now) due = now + interval;
+      }
+      wakeAt = due;
     }
     hold.lock();
+    // Asleep until the frame is due (or the idle look), a stop or a new device.
+    s.wake.wait_until(hold, wakeAt, [&] { return s.stop || s.generation != seen; });
   }
   hold.unlock();
   Trace(kTrace, "同步灯光线程设定退出");

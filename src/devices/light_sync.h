@@ -4,6 +4,12 @@
 // connected and synchronisation flag set). The worker only sets LED values;
 // each device's strip timer then sends them with PushLedFrame.
 //
+// Pacing: a frame every SyncThreshold(speed) ticks of 15.625 ms (about
+// 437 ms at speed level 0, 109 ms at level 4). Between frames the worker
+// sleeps until the next one is due; it wakes early only to stop or for a
+// device added to its lists. While no device takes part it looks again once
+// a second (the flags it reads belong to the devices and signal nobody).
+//
 // Threads:
 //  - the setting is written by the UI thread and read by the worker under
 //    its own lock;
@@ -127,7 +133,7 @@ std::vector<DeviceCore*> FrameOrder(const SyncDevices& devices);
 // Gives `value` to every LED of every device that takes part, in frame order.
 void GiveFrame(const SyncDevices& devices, uint32_t value);
 
-// Counts changes of the millisecond tick between rounds; a change of exactly
+// Counts changes of a millisecond tick between looks; a change of exactly
 // 1 ms is not counted. Differences are taken modulo 2^32, so the wrap of the
 // tick is one ordinary change.
 class TickCounter {
@@ -144,21 +150,19 @@ class TickCounter {
 };
 
 // A millisecond tick that moves in steps of 15.625 ms (64 per second), as a
-// system tick with a coarse timer does. The worker counts changes of the
-// tick, so a tick moving every millisecond (changes of 1 ms, which are not
-// counted, mixed with changes of 2 ms when a round runs late) would pace the
-// frames erratically; this one paces a frame every threshold x 15.625 ms
-// (about 437 ms at speed level 0, about 109 ms at level 4). Wraps at 2^32.
+// system tick with a coarse timer does; the blinking effect measures its
+// periods on it. Wraps at 2^32.
 uint32_t CoarseTickMs();
 
 // ---- the worker
 
 struct LightSyncOptions {
-  // The tick the worker counts and the blinking measures.
+  // The tick the blinking measures.
   lighting::Clock clock = CoarseTickMs;
   // The setting followed; null means SynchronisedLight(). Must outlive the worker.
   SyncLightSetting* setting = nullptr;
-  std::chrono::milliseconds roundWait{1};     // wait on the stop signal per round
+  // One tick of the pacing: a frame every SyncThreshold(speed) of them.
+  std::chrono::microseconds tickPeriod{15625};
   std::chrono::milliseconds idleSleep{1000};  // pause when no device takes part
   std::chrono::milliseconds joinTimeout{1000};
 };
@@ -186,6 +190,9 @@ class LightSyncThread {
   bool IsRunning() const;
   // Frames the worker has given since construction.
   uint64_t FrameCount() const;
+  // Times the worker has woken (started, a frame due, a device added, the
+  // idle look): for tests, which show with it that the worker slept.
+  uint64_t RoundCount() const;
 
  private:
   struct Shared;

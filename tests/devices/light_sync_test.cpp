@@ -332,7 +332,10 @@ TEST_F(LightSyncThreadTest, DevicesTakingPartReceiveTheCommonEffect) {
   auto pad = MakeDevice(4, true, true);
   auto bystander = MakeDevice(4, true, false);
 
-  LightSyncThread sync({.clock = FastTick(), .setting = &setting, .idleSleep = std::chrono::milliseconds(5), .joinTimeout = std::chrono::seconds(30)});
+  LightSyncThread sync({.clock = FastTick(),
+                        .setting = &setting,
+                        .idleSleep = std::chrono::milliseconds(5),
+                        .joinTimeout = std::chrono::seconds(30)});
   sync.AddDevice(SyncClass::kMouse, mouse.get());
   sync.AddDevice(SyncClass::kMouse, mouse.get());  // a repeat is ignored
   sync.AddDevice(SyncClass::kKeyboard, keyboard.get());
@@ -364,12 +367,55 @@ TEST_F(LightSyncThreadTest, DevicesTakingPartReceiveTheCommonEffect) {
   EXPECT_EQ(ExitTraces(), 1);
 }
 
+TEST_F(LightSyncThreadTest, BetweenFramesTheWorkerSleeps) {
+  // Ticks of an hour: after the first frame nothing is due. A worker that
+  // woke to look (every millisecond, say) would count rounds while the test
+  // waits for its fence.
+  struct Case {
+    const char* name;
+    SyncLight light;
+  } cases[] = {
+      {"static", {.effect = kSyncStatic, .brightness = 4, .speed = 4, .red = 255}},
+      {"colour wheel", {.effect = kSyncColourWheel, .brightness = 4, .speed = 4}},
+      {"breathing at speed 0", {.effect = kSyncBreathing, .brightness = 4, .speed = 0, .green = 255}},
+  };
+  for (const Case& c : cases) {
+    SyncLightSetting setting;
+    setting.Set(c.light);
+    auto mouse = MakeDevice(6, true, true);
+    auto pad = MakeDevice(4, true, true);
+    LightSyncThread sync({.clock = FastTick(),
+                          .setting = &setting,
+                          .tickPeriod = std::chrono::hours(1),
+                          .joinTimeout = std::chrono::seconds(30)});
+    sync.AddDevice(SyncClass::kMouse, mouse.get());
+    ASSERT_TRUE(sync.Start()) << c.name;
+    // The device that takes part gets the first frame at once.
+    ASSERT_TRUE(Eventually([&] { return sync.FrameCount() == 1; })) << c.name;
+    const uint32_t first = mouse->GetLedValue(0);
+    EXPECT_NE(first, 0u) << c.name;
+    EXPECT_TRUE(AllLeds(*mouse, first)) << c.name;
+    const uint64_t rounds = sync.RoundCount();
+    EXPECT_EQ(rounds, 1u) << c.name << ": woke before anything happened";
+    // Fence: a device added wakes the worker once; it is not yet due a frame.
+    sync.AddDevice(SyncClass::kMousePad, pad.get());
+    ASSERT_TRUE(Eventually([&] { return sync.RoundCount() > rounds; })) << c.name;
+    EXPECT_EQ(sync.RoundCount(), rounds + 1) << c.name;
+    EXPECT_EQ(sync.FrameCount(), 1u) << c.name;
+    EXPECT_TRUE(AllLeds(*pad, 0)) << c.name << ": no frame before it is due";
+    EXPECT_TRUE(sync.Stop()) << c.name;
+  }
+}
+
 TEST_F(LightSyncThreadTest, StopInterruptsTheIdleSleep) {
   auto unplugged = MakeDevice(4, false, true);
   SyncLightSetting setting;
   // Nothing takes part: the worker sleeps; a sleep that ignored the stop
   // would outlast the join time-out by far.
-  LightSyncThread sync({.clock = FastTick(), .setting = &setting, .idleSleep = std::chrono::hours(1), .joinTimeout = std::chrono::seconds(30)});
+  LightSyncThread sync({.clock = FastTick(),
+                        .setting = &setting,
+                        .idleSleep = std::chrono::hours(1),
+                        .joinTimeout = std::chrono::seconds(30)});
   sync.AddDevice(SyncClass::kHeadset, unplugged.get());
   ASSERT_TRUE(sync.Start());
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -399,8 +445,12 @@ TEST_F(LightSyncThreadTest, AWorkerThatDoesNotEndIsNotWaitedOnWithoutBound) {
     gate->opened.wait(hold, [&] { return gate->open; });
     return uint32_t(0);
   };
+  // The blinking reads the tick for the first frame of a device that takes part.
   SyncLightSetting setting;
+  setting.Set({.effect = kSyncBlinking, .brightness = 4, .speed = 4, .red = 255});
+  auto mouse = MakeDevice(4, true, true);
   LightSyncThread sync({.clock = hanging, .setting = &setting, .joinTimeout = std::chrono::milliseconds(50)});
+  sync.AddDevice(SyncClass::kMouse, mouse.get());
   ASSERT_TRUE(sync.Start());
   {
     std::unique_lock hold(gate->lock);
