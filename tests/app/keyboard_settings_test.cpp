@@ -394,6 +394,33 @@ TEST_F(KeyboardSettingsTest, WhileThePageIsHiddenThePreviewRunsOnlyForTheStream)
   }
 }
 
+// A hidden page's preview runs for the cable's stream only: when the cable
+// goes and the keyboard carries on through its receiver, nothing is streamed
+// and the preview goes to sleep.
+TEST_F(KeyboardSettingsTest, AfterTheMoveToTheReceiverTheHiddenPreviewSleeps) {
+  PlugAndWaitForThePage(Product::kKeyboard);
+  // As when started in the tray: the receiver's arrival leaves the window hidden.
+  window->SetStartHidden(true);
+  window->hide();
+  ASSERT_TRUE(emulator.Plug(Product::kKeyboardReceiver));
+  const PreviewWorker& worker = keyboard_->Preview().Worker();
+  LightRecord record = keyboard_->Core().GetLightRecord();
+  record.mode = 30;  // the PC-driven per-key colours: streamed by cable
+  keyboard_->Keyboard().SetLightRecord(record);
+  ASSERT_EQ(keyboard_->WriteSettings(0, 0, 1, 0, 0), kResultOk);
+  ASSERT_TRUE(keyboard_->Keyboard().StreamsFrames());
+  EXPECT_FALSE(worker.IsPaused()) << "hidden, but its frames stream by cable";
+
+  ASSERT_TRUE(emulator.Unplug(Product::kKeyboard));
+  const CommandChannel& channel = keyboard_->GetCommandChannel();
+  ASSERT_TRUE(WaitFor([&] { return channel.IsConnected() && channel.wireless.load() != 0; }))
+      << "the keyboard did not move to its receiver";
+  EXPECT_FALSE(keyboard_->Keyboard().StreamsFrames());
+  ASSERT_FALSE(window->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return worker.IsPaused(); }))
+      << "the hidden preview runs on through the receiver";
+}
+
 // The keyboard's own effect key: the keyboard says its settings changed, the
 // page reads its record back and the picture previews the new effect.
 TEST_F(KeyboardSettingsTest, AnEffectSwitchOnTheKeyboardShowsOnThePicture) {

@@ -51,7 +51,6 @@ T* CMorvanixKeyboardDevice::Lookup(T*& cache, const QString& name) {
   return cache;
 }
 
-
 void CMorvanixKeyboardDevice::SetPollingRate(int code) {
   const int shown = OptionOf(code);
   for (int k = 0; k < kOptionCount; ++k)
@@ -60,14 +59,28 @@ void CMorvanixKeyboardDevice::SetPollingRate(int code) {
       option->Selected(k == shown);
 }
 
-bool CMorvanixKeyboardDevice::GetWinLock() { return IsOptionOn(winLock_, QStringLiteral("winlockflag_option")); }
-void CMorvanixKeyboardDevice::SetWinLock(bool on) { SetOptionOn(winLock_, QStringLiteral("winlockflag_option"), on); }
-bool CMorvanixKeyboardDevice::GetWFlag() { return IsOptionOn(wFlag_, QStringLiteral("wflag_option")); }
-void CMorvanixKeyboardDevice::SetWFlag(bool on) { SetOptionOn(wFlag_, QStringLiteral("wflag_option"), on); }
-bool CMorvanixKeyboardDevice::GetKey6Flag() { return IsOptionOn(key6Flag_, QStringLiteral("6flag_option")); }
-void CMorvanixKeyboardDevice::SetKey6Flag(bool on) { SetOptionOn(key6Flag_, QStringLiteral("6flag_option"), on); }
+bool CMorvanixKeyboardDevice::GetWinLock() {
+  return IsOptionOn(winLock_, QStringLiteral("winlockflag_option"));
+}
+void CMorvanixKeyboardDevice::SetWinLock(bool on) {
+  SetOptionOn(winLock_, QStringLiteral("winlockflag_option"), on);
+}
+bool CMorvanixKeyboardDevice::GetWFlag() {
+  return IsOptionOn(wFlag_, QStringLiteral("wflag_option"));
+}
+void CMorvanixKeyboardDevice::SetWFlag(bool on) {
+  SetOptionOn(wFlag_, QStringLiteral("wflag_option"), on);
+}
+bool CMorvanixKeyboardDevice::GetKey6Flag() {
+  return IsOptionOn(key6Flag_, QStringLiteral("6flag_option"));
+}
+void CMorvanixKeyboardDevice::SetKey6Flag(bool on) {
+  SetOptionOn(key6Flag_, QStringLiteral("6flag_option"), on);
+}
 
-int CMorvanixKeyboardDevice::GetRepeatRate() { return SliderValueOf(repeatRate_, QStringLiteral("repeat_rate_slider")); }
+int CMorvanixKeyboardDevice::GetRepeatRate() {
+  return SliderValueOf(repeatRate_, QStringLiteral("repeat_rate_slider"));
+}
 void CMorvanixKeyboardDevice::SetRepeatRate(int value) {
   SetSliderValueOf(repeatRate_, QStringLiteral("repeat_rate_slider"), value);
 }
@@ -146,7 +159,18 @@ void CMorvanixKeyboardDevice::OnEffectChanged(int effect) {
 }
 
 void CMorvanixKeyboardDevice::UpdatePreviewPause() {
-  preview_.SetPaused(!pageShown_ && !keyboard_.StreamsFrames());
+  const bool pause = !pageShown_ && !keyboard_.StreamsFrames();
+  if (preview_.Worker().IsPaused() != pause) preview_.SetPaused(pause);
+}
+
+void CMorvanixKeyboardDevice::CompanionDetached() {
+  UpdatePreviewPause();
+}
+
+int CMorvanixKeyboardDevice::IsLinked() {
+  const int linked = CoreBackedDevice::IsLinked();
+  UpdatePreviewPause();
+  return linked;
 }
 
 void CMorvanixKeyboardDevice::showEvent(QShowEvent* event) {

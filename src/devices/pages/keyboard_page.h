@@ -86,6 +86,10 @@ class CMorvanixKeyboardDevice : public CoreBackedDevice<KeyboardCore> {
   int WriteSettings(int profile, int byte0, int byte59, int screenWidth, int screenHeight) override;
   // Base, then the FN key's button: enabled in mode 1, disabled in mode 2.
   void SetFunctionMode(int mode) override;
+  // The link query, which the strip's link watch asks after a switch to the
+  // receiver: whether the preview must run while hidden (frames streamed by
+  // cable) is decided again.
+  int IsLinked() override;
   // The record becomes the keyboard's light record and the preview's setting.
   void SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) override;
 
@@ -123,6 +127,9 @@ class CMorvanixKeyboardDevice : public CoreBackedDevice<KeyboardCore> {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   KeyboardCore& ClassCore() override { return keyboard_; }
+  // A companion went (the cable's, when the keyboard moves to its receiver):
+  // the preview's sleep is decided again.
+  void CompanionDetached() override;
 
  private:
   // Finds a control of the page by name once; null when absent.
@@ -136,7 +143,8 @@ class CMorvanixKeyboardDevice : public CoreBackedDevice<KeyboardCore> {
   // colours to the keyboard; the preview restarts with the effect.
   void OnEffectChanged(int effect);
   // The preview renders while the picture can be seen or while its frames
-  // stream to the keyboard, else it sleeps.
+  // stream to the keyboard (by cable only), else it sleeps. Only a change is
+  // handed over: each one wakes the thread.
   void UpdatePreviewPause();
 
   KeyboardCore keyboard_{Core()};
