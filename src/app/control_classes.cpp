@@ -5,6 +5,7 @@
 #include "devices/pages/device_page.h"
 #include "panels/key_set_control.h"
 #include "panels/light_control.h"
+#include "panels/macro_control.h"
 
 namespace korvath {
 
@@ -25,17 +26,19 @@ const std::vector<ControlClassRow>& ControlClassTable() {
       {"CRedioMacroButtonUI", {}},
       {"CAudioRecordUI", {}},
       {"CLightControlUI", [] { return static_cast<CControlUI*>(new CLightControlUI); }},
-      {"CMacroControlUI", {}},
+      {"CMacroControlUI", [] { return static_cast<CControlUI*>(new CMacroControlUI); }},
       {"CKeySetControlUI", [] { return static_cast<CControlUI*>(new CKeySetControlUI); }},
       {"CDeviceProfileUI", {}},
       {"CShootControlUI", {}},
       {"CMagicControlUI", {}},
       {"CVoice6533ControlUI", {}},
       // The device classes come from the one function that maps a name to a class.
-      {"CMorvanixUSBDevice", [] { return static_cast<CControlUI*>(CreateDeviceObject("CMorvanixUSBDevice")); }},
+      {"CMorvanixUSBDevice",
+       [] { return static_cast<CControlUI*>(CreateDeviceObject("CMorvanixUSBDevice")); }},
       {"CMorvanixMousePadDevice",
        [] { return static_cast<CControlUI*>(CreateDeviceObject("CMorvanixMousePadDevice")); }},
-      {"CMorvanixHS6533Device", [] { return static_cast<CControlUI*>(CreateDeviceObject("CMorvanixHS6533Device")); }},
+      {"CMorvanixHS6533Device",
+       [] { return static_cast<CControlUI*>(CreateDeviceObject("CMorvanixHS6533Device")); }},
   };
   return rows;
 }

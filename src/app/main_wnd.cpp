@@ -196,6 +196,13 @@ void CMainWnd::OnWindowInit() {
     if (!idle_) SetEditState(true, true);
   });
   if (!connectedCounter_) connectedCounter_ = [this] { return strip_ ? strip_->ConnectedCount() : 0; };
+  // Recording reaches the selected device's macro editor; a recording the
+  // window ends (hidden, exiting) is saved.
+  if (!recordingReceiver_)
+    recordingReceiver_ = [this](MessageId message, uintptr_t wParam, intptr_t lParam) {
+      CMacroHandler::OnRecordingMessage(strip_ ? strip_->SelectedDevice() : nullptr, message, wParam, lParam);
+    };
+  AddHooksEndedObserver([this] { CMacroHandler::OnHooksEnded(strip_ ? strip_->SelectedDevice() : nullptr); });
   // The window stays hidden until the first device scan or the tray brings it up.
   hide();
   FeedLightSync();
@@ -547,6 +554,7 @@ bool CMainWnd::OnWindowMessage(MessageId message, uintptr_t wParam, intptr_t lPa
       const QString* item = reinterpret_cast<const QString*>(lParam);
       if (item && *item == "exit") Exit();
       if (item && *item == "autostart") ToggleAutostart();
+      if (item && strip_) CMacroHandler::OnMenuItem(*item, strip_->SelectedDevice());
       return true;
     }
     case kMsgDisplayChange:
@@ -737,6 +745,10 @@ void CMainWnd::Exit() {
 void CMainWnd::showEvent(QShowEvent* event) {
   WindowImplBase::showEvent(event);
   if (!event->spontaneous()) TraceUi("window shown on " + QGuiApplication::platformName());
+}
+
+void CMainWnd::SetDeviceSelectionEnabled(bool enabled) {
+  if (CControlUI* strip = FindControl("device_select_layout")) strip->SetEnabled(enabled);
 }
 
 void CMainWnd::hideEvent(QHideEvent* event) {

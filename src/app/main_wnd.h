@@ -24,6 +24,7 @@
 #include "devices/light_sync.h"
 #include "panels/key_set_handlers.h"
 #include "input/device_hook.h"
+#include "panels/macro_handlers.h"
 #include "ui/controls.h"
 #include "ui/menu.h"
 #include "ui/tray.h"
@@ -31,7 +32,11 @@
 
 namespace korvath {
 
-class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLightingHost, public IKeySetHost {
+class CMainWnd : public WindowImplBase,
+                 public IDbusServiceHost,
+                 public IGameLightingHost,
+                 public IKeySetHost,
+                 public IMacroRecordingHost {
  public:
   // Timers of the main window.
   static constexpr unsigned kTimerLayout = 1011;    // once, after initialisation
@@ -142,10 +147,15 @@ class CMainWnd : public WindowImplBase, public IDbusServiceHost, public IGameLig
   void AddHooksEndedObserver(std::function<void()> observer) { hooksEnded_.push_back(std::move(observer)); }
   // Installs the hooks in `mode` for this window; 1 done, 0 when the
   // keyboard cannot be watched.
-  int InstallHooks(uint32_t mode);
+  int InstallHooks(uint32_t mode) override;
   // False when keys are caught only while this program's window has the
   // focus (in-window capture: Wayland, or X11 unavailable); the panels say so.
-  bool KeysCapturedOutsideTheProgram() { return DeviceHook().CapturesOutsideTheProgram(); }
+  bool KeysCapturedOutsideTheProgram() override { return DeviceHook().CapturesOutsideTheProgram(); }
+  // IMacroRecordingHost: recording stops; device selection off while it runs.
+  void RemoveRecordingHooks() override {
+    if (hook_) hook_->RemoveHooks();
+  }
+  void SetDeviceSelectionEnabled(bool enabled) override;
 
   bool IsAwake() const { return awake_; }
   CTrayIcon& GetTray() { return tray_; }

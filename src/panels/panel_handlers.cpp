@@ -6,6 +6,7 @@
 #include "panels/key_set_handlers.h"
 #include "panels/keyboard_settings.h"
 #include "panels/light_handlers.h"
+#include "panels/macro_handlers.h"
 #include "panels/mouse_settings.h"
 #include "ui/controls.h"
 
@@ -15,9 +16,9 @@ const std::vector<PanelHandler>& PanelHandlers() {
   // The mouse's settings controls: DPI stages, report rate, pointer and wheel;
   // the keyboard's: report rate, key repeat and its three flags. Each takes
   // only notifications while its own device is the selected one.
-  static const std::vector<PanelHandler> handlers = {&CMouseSettingsHandler::Handle,
-                                                     &CKeyboardSettingsHandler::Handle, &CKeySetHandler::Handle,
-                                                     &CLightHandler::Handle};
+  static const std::vector<PanelHandler> handlers = {&CMouseSettingsHandler::Handle, &CKeyboardSettingsHandler::Handle,
+                                                     &CKeySetHandler::Handle, &CLightHandler::Handle,
+                                                     &CMacroHandler::Handle};
   return handlers;
 }
 

@@ -15,6 +15,7 @@ import os
 import sys
 
 import skin_keyset
+import skin_macro
 import skin_palette
 import skin_light
 
@@ -253,6 +254,10 @@ FEATURE_TABS = {
 }
 
 
+MACRO_LOOK = {"text": argb(TEXT), "text2": argb(TEXT2), "raised": argb(RAISED), "line": argb(LINE),
+              "sunken": argb("#12151A"), "accent": argb(ACCENT), "toggle": TOGGLE}
+
+
 def feature_tabs(kind):
     options = "\n".join('  <Option name="%s" width="62" height="26" group="feature_tabs_%s" textid="%s"%s %s/>'
                         % (name, kind, text, ' selected="true"' if i == 0 else "", TOGGLE)
@@ -280,14 +285,14 @@ def feature_column(kind):
         kf = [skin_light.card("mouse"),
               keyset_card(),
               card("ShootControlItem", "page_shoot_title", "page_shoot_hint")]
-        fn = [card("MacroControlItem", "page_macro_title", "page_macro_hint"),
+        fn = [skin_macro.macro_card(card, indent, MACRO_LOOK),
               card("mouse_dpi_layout", "page_dpi_title", "page_dpi_hint", body=mouse_dpi_panel()),
               card("mouse_system_layout", "page_system_title", "page_system_hint", body=mouse_system_panel())]
     elif kind == "keyboard":
         kf = [skin_light.card("keyboard"),
               keyset_card(),
               '<VerticalLayout name="keyboard_key_function_page_2"/>']
-        fn = [card("MacroControlItem", "page_macro_title", "page_macro_hint"),
+        fn = [skin_macro.macro_card(card, indent, MACRO_LOOK),
               '<VerticalLayout name="keyboard_function_page_2"/>',
               card("keyboard_system_layout", "page_system_title", "page_kb_system_hint",
                    body=keyboard_system_panel(), hint_height=20)]
