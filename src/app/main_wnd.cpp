@@ -25,6 +25,7 @@
 #include "input/in_window_input_backend.h"
 #include "panels/key_set_control.h"
 #include "panels/light_control.h"
+#include "panels/macro_control.h"
 #include "panels/panel_handlers.h"
 #include "profiles/file_notice.h"
 #include "profiles/json_store.h"
@@ -109,6 +110,7 @@ CControlUI* CMainWnd::CreateControl(const QString& className) {
   if (className.compare("SelectPanel", Qt::CaseInsensitive) == 0) return new CSelectPanelUI;
   if (className.compare("DeviceKeyButton", Qt::CaseInsensitive) == 0) return new CDeviceKeyButtonUI;
   if (className.compare("LightControl", Qt::CaseInsensitive) == 0) return new CLightControlUI;
+  if (className.compare("CMacroControlUI", Qt::CaseInsensitive) == 0) return new CMacroControlUI;
   if (CMorvanixUSBDevice* device = CreateDeviceObject(className)) return device;
   if (className.compare("KeySetControl", Qt::CaseInsensitive) == 0 ||
       className.compare("CKeySetControlUI", Qt::CaseInsensitive) == 0)

@@ -86,6 +86,9 @@ class CMacroControlUI : public CHorizontalLayoutUI {
   void OnRowPicked(int listIndex);
   // Copies the shown delay edits into the rows.
   void TakeDelayEdits();
+  // Shows the rows again with the selected one in view (what the scroll
+  // after recorded events does).
+  void ScrollToSelection() { ShowRows(true); }
   // The first row the list shows, and how many it shows.
   int FirstShownRow() const { return firstShown_; }
   int ShownRowCount() const;

@@ -86,12 +86,13 @@ void DeleteSelectedMacro(CMacroControlUI& editor, CMorvanixUSBDevice& device) {
   // down one: the store rewrites every profile of the folder.
   const bool keysChange = std::any_of(used.begin(), used.end(), [macro](int m) { return m >= macro; });
   if (editor.DeleteMacro() < 0) return;
+  // The names first: the device counts the macros that still exist.
+  device.LoadNameLists();
   if (keysChange) {
     device.ReloadProfile();
     device.UploadMacros(device.CollectUsedMacros());
     device.WriteProfileKeys(0);
   }
-  device.LoadNameLists();
 }
 
 // Click handlers of the editor's controls; true when the name was one.

@@ -9,6 +9,7 @@
 
 #include "app/control_classes.h"
 #include "app/emulated_window.h"
+#include "devices/frame_log.h"
 #include "devices/pages/mouse_page.h"
 #include "input/fake_input_backend.h"
 #include "panels/macro_control.h"
@@ -76,6 +77,14 @@ class MacroEditorTest : public test::EmulatedWindowTest {
     CMacroHandler::SetChooseFile([this](bool) { return chosenFile_; });
     mouse_ = dynamic_cast<CMorvanixMouseDevice*>(strip->Mice().at(0));
     ASSERT_NE(mouse_, nullptr);
+    // The profile the key assignments are saved in.
+    const std::filesystem::path folder = emulator.Root() / "data" / "Tarnwell Korvath Q7" / "mouse";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "ProfileList.ini")
+        << R"({"profilelist":[{"profilename":"Road","profileUUID":"road","profileislink":0,)"
+        << R"("profilelinkmame":""}],"profileselect":0})";
+    ASSERT_TRUE(emulator.SetLogFile(emulator.Root() / "frames.jsonl"));
+    log_ = std::make_unique<test::FrameLog>(emulator.Root() / "frames.jsonl");
     ASSERT_TRUE(emulator.Plug(Product::kMouse));
     ASSERT_TRUE(WaitFor([&] { return window->GetStrip()->SelectedDevice() == mouse_; }));
     // Shown, as while the user works (the mouse's arrival may have shown it).
@@ -131,6 +140,7 @@ class MacroEditorTest : public test::EmulatedWindowTest {
   std::filesystem::path folder_;
   std::vector<QString> asked_;
   QString chosenFile_;
+  std::unique_ptr<test::FrameLog> log_;
 };
 
 TEST_F(MacroEditorTest, TheNameListMirrorsTheStoreAndEveryEditIsSavedAtOnce) {
@@ -293,6 +303,45 @@ TEST_F(MacroEditorTest, ImportRefusesAFileThatIsNoMacroAndLeavesTheStoreAlone) {
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"macro_1", "macro_2"}));
   EXPECT_EQ(FileEvents(MacroFile(1)), FileEvents(MacroFile(0)));
   EXPECT_EQ(editor_->Editor().RowCount(), 1) << "the imported macro is shown";
+}
+
+TEST_F(MacroEditorTest, DeletingAMacroRepairsTheKeysThatUseItAndWritesThemToTheMouse) {
+  ASSERT_TRUE(WaitFor(
+      [&] { return mouse_->Mouse().Info().DpiStep() == 100 && mouse_->Mouse().GetKeyList().size() > 4; }));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(driver_->Click("macro_btn_name_add"));
+    ASSERT_TRUE(driver_->Click("macro_inset_moveupkey_btn"));  // one event each, saved
+  }
+  // Keys 1, 2 and 3 play macros 0, 1 and 2.
+  std::vector<KeyListEntry> keys = mouse_->Mouse().GetKeyList();
+  for (uint8_t m = 0; m < 3; ++m) keys[m + 1u].current = KeyItem{0, kKeyFnMacro, m, 0, 0};
+  mouse_->Mouse().SetKeyList(keys);
+  ASSERT_TRUE(mouse_->Mouse().SaveProfile());
+
+  log_->Mark();
+  ASSERT_TRUE(driver_->Select("macro_name_list", 1));
+  ASSERT_TRUE(driver_->Click("macro_btn_name_sub"));
+  EXPECT_EQ(asked_, (std::vector<QString>{"message_text_4", "message_text_2"}))
+      << "the macro is in use: asked twice";
+  const std::vector<KeyListEntry> after = mouse_->Mouse().GetKeyList();
+  EXPECT_EQ(after[1].current, (KeyItem{0, kKeyFnMacro, 0, 0, 0})) << "macro 0 stays";
+  EXPECT_EQ(after[2].current, keys[2].defaults) << "the deleted macro's key gets its default";
+  EXPECT_EQ(after[3].current, (KeyItem{0, kKeyFnMacro, 1, 0, 0})) << "macro 2 is now macro 1";
+  std::vector<uint8_t> commands;
+  for (const test::LoggedFrame& frame : log_->Frames("mouse")) commands.push_back(frame.command);
+  EXPECT_NE(std::find(commands.begin(), commands.end(), 0x09), commands.end())
+      << "the repaired key table was written";
+
+  // A macro no key uses: one question, nothing written.
+  ASSERT_TRUE(driver_->Click("macro_btn_name_add"));
+  asked_.clear();
+  log_->Mark();
+  ASSERT_TRUE(driver_->Click("macro_btn_name_sub"));
+  EXPECT_EQ(asked_, (std::vector<QString>{"message_text_4"}));
+  commands.clear();
+  for (const test::LoggedFrame& frame : log_->Frames("mouse")) commands.push_back(frame.command);
+  EXPECT_EQ(std::find(commands.begin(), commands.end(), 0x09), commands.end());
+  EXPECT_EQ(ListNames().size(), 2u);
 }
 
 }  // namespace

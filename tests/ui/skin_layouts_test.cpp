@@ -62,6 +62,8 @@ class SkinClasses : public IDialogBuilderCallback {
       if (name.compare(QLatin1String(device), Qt::CaseInsensitive) == 0) return new StandInDevice;
     // The lighting panel (panels/light_control.h) is a horizontal layout.
     if (name.compare(QLatin1String("LightControl"), Qt::CaseInsensitive) == 0) return new CHorizontalLayoutUI;
+    // The macro editor panel is a horizontal layout with its controls inside.
+    if (name.compare(QLatin1String("CMacroControlUI"), Qt::CaseInsensitive) == 0) return new CHorizontalLayoutUI;
     return nullptr;
   }
 };
