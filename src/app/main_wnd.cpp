@@ -750,7 +750,9 @@ void CMainWnd::showEvent(QShowEvent* event) {
 }
 
 void CMainWnd::SetDeviceSelectionEnabled(bool enabled) {
-  if (CControlUI* strip = FindControl("device_select_layout")) strip->SetEnabled(enabled);
+  // A recording is an edit in progress: the strip and the profile panel
+  // wait for its end, and the idle flag is clear until then.
+  SetEditState(true, enabled);
 }
 
 void CMainWnd::hideEvent(QHideEvent* event) {
