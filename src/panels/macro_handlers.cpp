@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <algorithm>
 #include <string_view>
 
@@ -38,6 +39,13 @@ QString AskFile(bool save) {
               : QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
 }
 
+// The editor that is recording: the hooks' messages and their end belong to
+// it, whichever device is selected by then.
+QPointer<CMacroControlUI>& RecordingEditor() {
+  static QPointer<CMacroControlUI> editor;
+  return editor;
+}
+
 IMacroRecordingHost* HostOf(CMacroControlUI* editor) {
   return editor ? dynamic_cast<IMacroRecordingHost*>(editor->GetWindow()) : nullptr;
 }
@@ -61,6 +69,7 @@ void StartRecording(CMacroControlUI& editor, int state, RecordPlace place) {
     editor.ShowNotice("macro_record_no_keyboard");
     return;
   }
+  RecordingEditor() = &editor;
   host->SetDeviceSelectionEnabled(false);
   editor.ShowCaptureNotice(host->KeysCapturedOutsideTheProgram());
 }
@@ -68,6 +77,7 @@ void StartRecording(CMacroControlUI& editor, int state, RecordPlace place) {
 void StopRecording(CMacroControlUI& editor, bool removeHooks) {
   if (!editor.IsRecording()) return;
   IMacroRecordingHost* host = HostOf(&editor);
+  RecordingEditor() = nullptr;
   editor.EndRecording();
   if (host) {
     if (removeHooks) host->RemoveRecordingHooks();
@@ -256,7 +266,7 @@ bool CMacroHandler::OnMenuItem(const QString& item, CMorvanixUSBDevice* selected
 
 void CMacroHandler::OnRecordingMessage(CMorvanixUSBDevice* selected, MessageId message, uintptr_t wParam,
                                        intptr_t lParam) {
-  CMacroControlUI* editor = EditorOf(selected);
+  CMacroControlUI* editor = RecordingEditor() ? RecordingEditor().data() : EditorOf(selected);
   if (!editor || !lParam) return;
   using namespace msgname;
   struct Route {
@@ -285,7 +295,8 @@ void CMacroHandler::OnRecordingMessage(CMorvanixUSBDevice* selected, MessageId m
 }
 
 void CMacroHandler::OnHooksEnded(CMorvanixUSBDevice* selected) {
-  if (CMacroControlUI* editor = EditorOf(selected)) StopRecording(*editor, false);
+  CMacroControlUI* editor = RecordingEditor() ? RecordingEditor().data() : EditorOf(selected);
+  if (editor) StopRecording(*editor, false);
 }
 
 }  // namespace korvath

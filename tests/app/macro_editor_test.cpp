@@ -239,6 +239,19 @@ TEST_F(MacroEditorTest, HidingTheWindowEndsARecordingAndSavesIt) {
   EXPECT_EQ(FileEvents(MacroFile(0)).size(), 2u);
 }
 
+TEST_F(MacroEditorTest, TheMouseGoingAwayWhileRecordingEndsTheRecordingAndSavesIt) {
+  ASSERT_TRUE(driver_->Click("macro_btn_name_add"));
+  ASSERT_TRUE(driver_->Click("macro_btn_starredio"));
+  Press(kEvdevA);
+  ASSERT_TRUE(emulator.Unplug(Product::kMouse));
+  ASSERT_TRUE(WaitFor([&] { return !fake_->keyboardHeld(); })) << "the keyboard is given back";
+  EXPECT_FALSE(editor_->IsRecording());
+  EXPECT_FALSE(fake_->mouseWatched());
+  EXPECT_EQ(FileEvents(MacroFile(0)).size(), 2u) << "what was recorded is saved";
+  Press(kEvdevB);
+  EXPECT_EQ(editor_->Editor().RowCount(), 2) << "nothing more is recorded";
+}
+
 TEST_F(MacroEditorTest, AKeyboardThatCannotBeWatchedStartsNoRecording) {
   ASSERT_TRUE(driver_->Click("macro_btn_name_add"));
   fake_->FailKeyboard(true);
