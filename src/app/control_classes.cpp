@@ -6,6 +6,7 @@
 #include "panels/key_set_control.h"
 #include "panels/light_control.h"
 #include "panels/macro_control.h"
+#include "panels/shoot_control.h"
 
 namespace korvath {
 
@@ -29,7 +30,7 @@ const std::vector<ControlClassRow>& ControlClassTable() {
       {"CMacroControlUI", [] { return static_cast<CControlUI*>(new CMacroControlUI); }},
       {"CKeySetControlUI", [] { return static_cast<CControlUI*>(new CKeySetControlUI); }},
       {"CDeviceProfileUI", {}},
-      {"CShootControlUI", {}},
+      {"CShootControlUI", [] { return static_cast<CControlUI*>(new CShootControlUI); }},
       {"CMagicControlUI", {}},
       {"CVoice6533ControlUI", {}},
       // The device classes come from the one function that maps a name to a class.

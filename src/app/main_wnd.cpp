@@ -27,6 +27,7 @@
 #include "panels/light_control.h"
 #include "panels/macro_control.h"
 #include "panels/panel_handlers.h"
+#include "panels/shoot_control.h"
 #include "profiles/file_notice.h"
 #include "profiles/json_store.h"
 #include "ui/menu.h"
@@ -115,6 +116,9 @@ CControlUI* CMainWnd::CreateControl(const QString& className) {
   if (className.compare("KeySetControl", Qt::CaseInsensitive) == 0 ||
       className.compare("CKeySetControlUI", Qt::CaseInsensitive) == 0)
     return new CKeySetControlUI;
+  if (className.compare("ShootControl", Qt::CaseInsensitive) == 0 ||
+      className.compare("CShootControlUI", Qt::CaseInsensitive) == 0)
+    return new CShootControlUI;
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "panels/light_handlers.h"
 #include "panels/macro_handlers.h"
 #include "panels/mouse_settings.h"
+#include "panels/shoot_handlers.h"
 #include "ui/controls.h"
 
 namespace korvath {
@@ -18,7 +19,7 @@ const std::vector<PanelHandler>& PanelHandlers() {
   // only notifications while its own device is the selected one.
   static const std::vector<PanelHandler> handlers = {&CMouseSettingsHandler::Handle, &CKeyboardSettingsHandler::Handle,
                                                      &CKeySetHandler::Handle, &CLightHandler::Handle,
-                                                     &CMacroHandler::Handle};
+                                                     &CMacroHandler::Handle, &CShootHandler::Handle};
   return handlers;
 }
 

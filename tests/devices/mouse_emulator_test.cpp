@@ -4,6 +4,8 @@
 // companion listeners, and how every sequence behaves when a frame fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
@@ -378,13 +380,17 @@ TEST_F(MouseOnEmulator, ShootingTablesGoOutWholeOrNotAtAll) {
       expected);
   EXPECT_EQ(log_->Commands("mouse"), (std::vector<int>{0x03, 0x01, 0x17, 0x02}));
 
-  // Too big for the shooting memory: refused before anything is sent.
+  // The mouse reports no shooting capacity: an image of 8456 bytes is sent
+  // (whatever a given mouse then answers), not refused by the program.
   WriteFile("ShootData_1.Shoot", EventsJson(std::vector<Ev>(2100, Ev{true, 1, 1, 1})));
   log_->Mark();
-  EXPECT_EQ(mouse_->UploadShootTables(), kResultBadRequest);
-  EXPECT_TRUE(log_->Commands("mouse").empty());
-  // Beyond what 16-bit lengths can describe: refused as well.
+  EXPECT_NE(mouse_->UploadShootTables(), kResultBadRequest);
+  const std::vector<int> sent = log_->Commands("mouse");
+  EXPECT_NE(std::find(sent.begin(), sent.end(), 0x17), sent.end()) << "the 8456-byte image went out";
+  // Beyond what 16-bit lengths can describe (16 + 24 + 4 x 16402 > 65535):
+  // refused before anything is sent.
   WriteFile("ShootData_1.Shoot", EventsJson(std::vector<Ev>(16400, Ev{true, 1, 1, 1})));
+  log_->Mark();
   EXPECT_EQ(mouse_->UploadShootTables(), kResultBadRequest);
   EXPECT_TRUE(log_->Commands("mouse").empty());
 }

@@ -17,6 +17,7 @@ import sys
 import skin_keyset
 import skin_macro
 import skin_palette
+import skin_shoot
 import skin_light
 
 # ---- The theme: one dark scale, one accent.
@@ -284,7 +285,7 @@ def feature_column(kind):
     if kind == "mouse":
         kf = [skin_light.card("mouse"),
               keyset_card(),
-              card("ShootControlItem", "page_shoot_title", "page_shoot_hint")]
+              skin_shoot.shoot_card(skin_keyset.Look(TEXT, TEXT2, ACCENT, RAISED, TOGGLE, argb), CARD)]
         fn = [skin_macro.macro_card(card, indent, MACRO_LOOK),
               card("mouse_dpi_layout", "page_dpi_title", "page_dpi_hint", body=mouse_dpi_panel()),
               card("mouse_system_layout", "page_system_title", "page_system_hint", body=mouse_system_panel())]

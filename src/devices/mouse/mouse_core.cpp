@@ -179,8 +179,8 @@ int MouseCore::UploadShootTables() {
   for (int k = 0; k < static_cast<int>(kShootTableCount); ++k)
     tables.push_back(folder.empty() ? std::vector<MacroEvent>{} : ReadEventFile(ShootFilePath(folder, k)));
   const std::optional<std::vector<uint8_t>> image = BuildTableImage(tables);
-  if (!image || image->size() > kShootCapacity) {
-    Trace("device", "shooting tables too large for the mouse, not written");
+  if (!image) {
+    Trace("device", "shooting tables beyond 65535 bytes, not written");
     return kResultBadRequest;
   }
   // 0x17 takes no lock of its own: the whole sequence runs under the session's.

@@ -34,9 +34,6 @@
 
 namespace korvath {
 
-// The most bytes the mouse's shooting memory holds.
-inline constexpr size_t kShootCapacity = 8192;
-
 class MouseCore {
  public:
   // Called on a listener thread with each companion code and whether it came
@@ -133,7 +130,10 @@ class MouseCore {
   // events too many do not fit the macro memory (nothing written).
   int UploadMacros(const UsedMacroList& macros);
   // The four shooting tables with 0x17: 1, the failing result, or -201 when
-  // the image would exceed 65535 bytes or the shooting memory (nothing written).
+  // the image would exceed what its 16-bit lengths describe (65535 bytes;
+  // nothing written). The mouse reports no shooting capacity, so that is
+  // the only limit the program applies; a mouse that cannot hold an image
+  // answers the write with its error.
   int UploadShootTables();
   // Every key whose macro no longer exists gets its default item; true when
   // one did (the key list is then written into the profile).

@@ -9,6 +9,8 @@
 #include "controls/device_picture.h"
 #include "devices/lighting_engine.h"
 #include "devices/pages/key_set_panel.h"
+#include "devices/pages/shoot_panel.h"
+#include "profiles/json_store.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
 #include "ui/window.h"
@@ -237,6 +239,7 @@ void CMorvanixMouseDevice::InitDevicePanel() {
   infoLabel_ = CPaintManagerUI::FindSubControlByName(this, "device_tishi_info");
   LoadNameLists();
   BindKeySetPanel(this, 2, mouse_.MacroNames());
+  BindShootPanel(this, mouse_.Core().UserFolder(), DefaultDataDir());
   if (auto* options =
           dynamic_cast<CTabLayoutUI*>(CPaintManagerUI::FindSubControlByName(this, "mouse_option_layout")))
     options->SelectItem(0);
