@@ -246,7 +246,7 @@ def indent(text, n):
 # page's tabs are a group of their own.
 FEATURE_TABS = {
     "mouse": [("deng_Op_tab", "tab_lighting"), ("key_Op_tab", "tab_keys"), ("macro_Op_tab", "tab_macros"),
-              ("cursor_Op_tab", "tab_dpi"), ("system_Op_tab", "tab_system")],
+              ("cursor_Op_tab", "tab_dpi"), ("system_Op_tab", "tab_system"), ("magic_Op_tab", "tab_recoil")],
     "keyboard": [("deng_Op_tab", "tab_lighting"), ("key_Op_tab", "tab_keys"), ("macro_Op_tab", "tab_macros"),
                  ("system_Op_tab", "tab_system")],
     "pad": [("deng_Op_tab", "tab_lighting"), ("system_Op_tab", "tab_charging")],
