@@ -19,6 +19,7 @@
 #include "emulator/emulator.h"
 #include "panels/light_control.h"
 #include "panels/light_handlers.h"
+#include "profiles/basic_profile.h"
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
 #include "ui/controls.h"
@@ -334,12 +335,35 @@ TEST_F(LightPanelTest, AnEffectTheMouseChangedItselfIsShown) {
   const std::vector<int> codes = ShippedEffectCodes(1);
   emulator.EditMemory(Model::kMouse, [&](emu::MemoryImage& m) {
     m.settings[1] = static_cast<uint8_t>(codes[3]);
-    m.settings[2] = 1;
+    m.settings[2] = 9;  // beyond the highest level
   });
   ASSERT_TRUE(emulator.ReportMouseSettingsChanged());
   ASSERT_TRUE(WaitFor([&] { return MousePanel()->GetMode() == 3; })) << "the static colour read back";
-  EXPECT_EQ(MousePanel()->GetBrightness(), 1);
+  EXPECT_EQ(MousePanel()->GetBrightness(), 4) << "a level from the device beyond 4 is 4";
+  EXPECT_EQ(mouse_->Core().GetLightRecord().brightness, 4);
   EXPECT_FALSE(Enabled(MousePanel(), "deng_speed_layout")) << "laid out for the effect read";
+}
+
+// Levels beyond 4 in a hand-edited profile show and are kept as 4.
+TEST_F(LightPanelTest, LevelsFromAFileClampToTheHighest) {
+  Json::Value document = JsonFileStore().ReadJsonFile(FactoryProfilePath("keyboard"));
+  document["Device"][0]["LightInfo"]["SelectItem"] = 2;
+  document["Device"][0]["LightInfo"]["Light"] = 9;
+  document["Device"][0]["LightInfo"]["Speed"] = 200;
+  ASSERT_EQ(JsonFileStore().WriteJsonFile(keyboardFolder_ / "keys.Json", document), 0);
+  PlugKeyboard();
+  EXPECT_EQ(KeyboardPanel()->GetMode(), 2);
+  EXPECT_EQ(KeyboardPanel()->GetBrightness(), 4);
+  EXPECT_EQ(KeyboardPanel()->GetSpeed(), 4);
+  EXPECT_EQ(keyboard_->Core().GetLightRecord().brightness, 4);
+  EXPECT_EQ(keyboard_->Core().GetLightRecord().speed, 4);
+  // The next change writes the levels as shown.
+  const bool left = dynamic_cast<COptionUI*>(KeyboardPanel()->Control("deng_FXL_check"))->IsSelected();
+  log_->Mark();
+  ASSERT_TRUE(keyboardDriver_->Click(left ? "deng_FXR_check" : "deng_FXL_check"));
+  ASSERT_EQ(Writes("keyboard"), 1) << "the changed direction is written";
+  EXPECT_EQ(KeyboardRecord()[2], 4);
+  EXPECT_EQ(KeyboardRecord()[3], 0) << "four minus the speed";
 }
 
 // A control gone from the page (as in a hand-edited skin without an audio
