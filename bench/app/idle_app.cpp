@@ -9,8 +9,11 @@
 // STATE: mouse, keyboard, pad, headset (visible on that page), hidden,
 // handed-away (lighting handed to another program, hidden), animated-visible,
 // animated-hidden (a PC-driven colour wheel on the keyboard, its page shown
-// or the window hidden), none (no devices). DEVICES: how many strip entries
-// to wait for (default 4; 0 for none).
+// or the window hidden), mouse-wave, mouse-breathing (the mouse page shown,
+// its preview on the wave or the breathing spectrum at the fastest speed),
+// mouse-wave-hidden, mouse-breathing-hidden (the same, then the window
+// hidden), none (no devices). DEVICES: how many strip entries to wait for
+// (default 4; 0 for none).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <csignal>
@@ -25,6 +28,7 @@
 #include "app/main_wnd.h"
 #include "devices/light_sync.h"
 #include "devices/pages/device_page.h"
+#include "devices/pages/mouse_page.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
@@ -114,7 +118,10 @@ int main(int argc, char** argv) {
   window->show();
   window->activateWindow();
   const bool animated = state.rfind("animated", 0) == 0;
-  const char* page = animated ? "keyboard" : state.c_str();
+  // mouse-<effect>[-hidden]: the mouse page with its preview on that effect.
+  const bool mouseEffect = state.rfind("mouse-", 0) == 0;
+  const bool mouseHidden = mouseEffect && state.size() > 7 && state.substr(state.size() - 7) == "-hidden";
+  const char* page = animated ? "keyboard" : mouseEffect ? "mouse" : state.c_str();
   if (state != "none" && state != "hidden" && state != "handed-away" && state != "animated-hidden") {
     CDeviceOptionUI* entry = EntryOfKind(*strip, page);
     if (!entry || !SelectEntry(entry)) {
@@ -136,8 +143,24 @@ int main(int argc, char** argv) {
     SynchronisedLight().Set(wheel);
     entry->GetDevice()->SetSynchronised(true);
   }
+  if (mouseEffect) {
+    auto* mouse = dynamic_cast<CMorvanixMouseDevice*>(EntryOfKind(*strip, "mouse")->GetDevice());
+    if (!mouse) {
+      std::fprintf(stderr, "no mouse\n");
+      return 1;
+    }
+    // As the lighting handlers do: the record, then the light state, which
+    // hands it to the preview.
+    LightRecord light = mouse->Core().GetLightRecord();
+    light.mode = state.find("breathing") != std::string::npos ? 2 : 0;  // breathing spectrum, wave
+    light.speed = 4;
+    light.brightness = 4;
+    mouse->Mouse().SetLightRecord(light);
+    mouse->LoadLightState();
+  }
   if (state == "handed-away") window->SetPcLightingFlag(false);
-  if (state == "hidden" || state == "handed-away" || state == "animated-hidden") window->close();
+  if (state == "hidden" || state == "handed-away" || state == "animated-hidden" || mouseHidden)
+    window->close();
   // Ready once the UI thread has been quiet for half a second: the window's
   // first paints (every skin image made at its size) are start-up work, and
   // under load they can take seconds.
