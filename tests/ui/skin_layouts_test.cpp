@@ -28,6 +28,7 @@
 #include "devices/catalogue.h"
 #include "support/scratch.h"
 #include "panels/key_set_control.h"
+#include "panels/shoot_control.h"
 #include "svg_render.h"
 #include "ui/containers.h"
 #include "ui/controls.h"
@@ -64,6 +65,7 @@ class SkinClasses : public IDialogBuilderCallback {
     if (name.compare(QLatin1String("LightControl"), Qt::CaseInsensitive) == 0) return new CHorizontalLayoutUI;
     // The macro editor panel is a horizontal layout with its controls inside.
     if (name.compare(QLatin1String("CMacroControlUI"), Qt::CaseInsensitive) == 0) return new CHorizontalLayoutUI;
+    if (name.compare(QLatin1String("CShootControlUI"), Qt::CaseInsensitive) == 0) return new CShootControlUI;
     return nullptr;
   }
 };
