@@ -13,6 +13,7 @@
 #include "common/trace.h"
 #include "devices/pages/device_page.h"
 #include "profiles/json_store.h"
+#include "support/scratch.h"
 #include "ui/controls.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
@@ -409,6 +410,66 @@ TEST(EffectNames, EveryShippedNameHasItsTexts) {
   resources.LoadLanguage("language/en.xml");
   EXPECT_TRUE(ReadEffectNames(file, 4).names.empty()) << "no such row";
   EXPECT_TRUE(ReadEffectNames(file.parent_path() / "missing.json", 0).names.empty());
+}
+
+// The user's custom effects extend the built-in list at their own indexes:
+// entry i of the light configuration is effect i, so only the entries past the
+// built-in effects add a name, and a nameless one is added hidden.
+TEST(EffectNames, CustomEffectsExtendTheListAtTheirIndexes) {
+  struct Case {
+    const char* name;
+    const char* config;  // null: no file
+    std::vector<QString> names;
+    std::vector<int> visible;
+  };
+  const std::vector<QString> builtIn = {"a", "b", "c"};
+  const std::vector<int> builtInVisible = {1, 0, 1};
+  auto with = [&](std::vector<QString> extra, std::vector<int> shown) {
+    Case c{};
+    c.names = builtIn;
+    c.visible = builtInVisible;
+    c.names.insert(c.names.end(), extra.begin(), extra.end());
+    c.visible.insert(c.visible.end(), shown.begin(), shown.end());
+    return c;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, const char* config, Case c) {
+    c.name = name;
+    c.config = config;
+    cases.push_back(c);
+  };
+  add("no file", nullptr, with({}, {}));
+  add("not JSON", "{ nope", with({}, {}));
+  add("no entries past the built-in ones",
+      R"({"LightInfo":[[{"LightName":"x"},{"LightName":"y"},{"LightName":"z"}]]})", with({}, {}));
+  add("two custom effects",
+      R"({"LightInfo":[[{},{},{},{"LightName":"Aurora","Guid":"g1"},{"LightName":"Pulse 2","Guid":"g2"}]]})",
+      with({"Aurora", "Pulse 2"}, {1, 1}));
+  add("a nameless entry keeps its index, hidden",
+      R"({"LightInfo":[[{},{},{},{"Guid":"g1"},{"LightName":"Last"}]]})", with({"", "Last"}, {0, 1}));
+  add("only slot 0 counts", R"({"LightInfo":[[], [{},{},{},{"LightName":"Other"}]]})", with({}, {}));
+  add("LightInfo not an array", R"({"LightInfo":{"0":[{},{},{},{"LightName":"x"}]}})", with({}, {}));
+
+  test::ScratchDir dir;
+  for (const Case& c : cases) {
+    EffectNameList list{builtIn, builtInVisible};
+    std::filesystem::path config = dir.path() / "pelin_light.config";
+    std::filesystem::remove(config);
+    if (c.config) config = dir.Write("pelin_light.config", c.config);
+    AppendCustomEffectNames(list, config);
+    EXPECT_EQ(list.names, c.names) << c.name;
+    EXPECT_EQ(list.visible, c.visible) << c.name;
+  }
+
+  // A configuration longer than the list can hold adds up to the limit only.
+  std::string many = R"({"LightInfo":[[)";
+  for (uint32_t i = 0; i < kMaxEffectNames + 20; ++i)
+    many += std::string(i ? "," : "") + R"({"LightName":"n"})";
+  many += "]]}";
+  EffectNameList list{builtIn, builtInVisible};
+  AppendCustomEffectNames(list, dir.Write("pelin_light.config", many));
+  EXPECT_EQ(list.names.size(), kMaxEffectNames);
+  EXPECT_EQ(list.visible.size(), kMaxEffectNames);
 }
 
 }  // namespace

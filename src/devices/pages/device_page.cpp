@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/device_picture.h"
+#include "profiles/basic_profile.h"
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
 #include "ui/controls.h"
@@ -32,7 +33,9 @@ CMorvanixUSBDevice::CMorvanixUSBDevice() : CMorvanixUSBDevice(DeviceCoreOptions{
 
 CMorvanixUSBDevice::CMorvanixUSBDevice(const DeviceCoreOptions& options) : core_(options) {}
 
-CMorvanixUSBDevice::~CMorvanixUSBDevice() { core_.StopLighting(); }
+CMorvanixUSBDevice::~CMorvanixUSBDevice() {
+  core_.StopLighting();
+}
 
 void CMorvanixUSBDevice::Notify(TNotifyUI&) {}
 
@@ -50,7 +53,8 @@ void CMorvanixUSBDevice::SetShowsPower(bool on) {
 
 void CMorvanixUSBDevice::ApplyPowerPart() {
   if (!powerPanel_) return;
-  if (CControlUI* part = CPaintManagerUI::FindSubControlByName(powerPanel_, QStringLiteral("device_power_Layout")))
+  if (CControlUI* part =
+          CPaintManagerUI::FindSubControlByName(powerPanel_, QStringLiteral("device_power_Layout")))
     part->SetVisible(core_.GetShowsPower());
 }
 
@@ -87,9 +91,13 @@ bool CMorvanixUSBDevice::AttachCompanion(const InterfaceEntry& entry, int* error
   return core_.AttachCompanion(entry.devicePath, error);
 }
 
-void CMorvanixUSBDevice::DetachCompanion(const InterfaceEntry&) { core_.DetachCompanion(); }
+void CMorvanixUSBDevice::DetachCompanion(const InterfaceEntry&) {
+  core_.DetachCompanion();
+}
 
-void CMorvanixUSBDevice::StopWorkers() { core_.StopLighting(); }
+void CMorvanixUSBDevice::StopWorkers() {
+  core_.StopLighting();
+}
 
 // ---- virtual operations
 
@@ -132,7 +140,8 @@ void CMorvanixUSBDevice::InitDevicePanel() {
       int number = 0;
       if (!SplitTrailingNumber(button->GetName(), &prefix, &number)) continue;
       if (prefix.compare(QLatin1String("key_"), Qt::CaseInsensitive) == 0) {
-        if (number < static_cast<int>(keyButtons_.size()) && !keyButtons_[number]) keyButtons_[number] = button;
+        if (number < static_cast<int>(keyButtons_.size()) && !keyButtons_[number])
+          keyButtons_[number] = button;
       } else if (prefix.compare(QLatin1String("light_"), Qt::CaseInsensitive) == 0) {
         if (number < static_cast<int>(lightButtons_.size()) && !lightButtons_[number]) {
           lightButtons_[number] = button;
@@ -170,9 +179,23 @@ EffectNameList ReadEffectNames(const std::filesystem::path& file, int row) {
   return list;
 }
 
+void AppendCustomEffectNames(EffectNameList& list, const std::filesystem::path& lightConfig) {
+  if (lightConfig.empty()) return;
+  const Json::Value document = JsonFileStore().ReadJsonFile(lightConfig);
+  const Json::Value& entries = json::Element(json::Member(document, "LightInfo"), 0);
+  const uint32_t count = std::min<uint32_t>(json::ArraySize(entries), kMaxEffectNames);
+  for (uint32_t i = static_cast<uint32_t>(list.names.size()); i < count; ++i) {
+    const QString name =
+        QString::fromStdString(json::AsString(json::Member(json::Element(entries, i), "LightName")));
+    list.names.push_back(name);
+    list.visible.push_back(name.trimmed().isEmpty() ? 0 : 1);
+  }
+}
+
 void CMorvanixUSBDevice::FillLightModes() {
   if (!lightPanel_) return;
-  const EffectNameList list = ReadEffectNames(DefaultDataDir() / "default_light.json", core_.GetPanelKind());
+  EffectNameList list = ReadEffectNames(DefaultDataDir() / "default_light.json", core_.GetPanelKind());
+  AppendCustomEffectNames(list, LightConfigPath(core_.UserFolder(), core_.GetLightConfigName()));
   lightPanel_->FillModes(list.names, list.visible, kHighestLevelIndex, kHighestLevelIndex);
 }
 
@@ -180,15 +203,31 @@ void CMorvanixUSBDevice::ShowLightRecord() {
   if (lightPanel_) lightPanel_->ShowLightInfo(core_.GetLightRecord());
 }
 
-int CMorvanixUSBDevice::LoadLightState() { return 0; }
+int CMorvanixUSBDevice::LoadLightState() {
+  return 0;
+}
 
-void CMorvanixUSBDevice::FrameBreathCycle() { core_.FrameBreathCycle(); }
-void CMorvanixUSBDevice::FrameBreathFixed() { core_.FrameBreathFixed(); }
-void CMorvanixUSBDevice::FrameStatic() { core_.FrameStatic(); }
-void CMorvanixUSBDevice::FrameSpectrum() { core_.FrameSpectrum(); }
-void CMorvanixUSBDevice::FrameBlink() { core_.FrameBlink(); }
-void CMorvanixUSBDevice::FrameBlinkFixed() { core_.FrameBlinkFixed(); }
-void CMorvanixUSBDevice::FrameOff() { core_.FrameOff(); }
+void CMorvanixUSBDevice::FrameBreathCycle() {
+  core_.FrameBreathCycle();
+}
+void CMorvanixUSBDevice::FrameBreathFixed() {
+  core_.FrameBreathFixed();
+}
+void CMorvanixUSBDevice::FrameStatic() {
+  core_.FrameStatic();
+}
+void CMorvanixUSBDevice::FrameSpectrum() {
+  core_.FrameSpectrum();
+}
+void CMorvanixUSBDevice::FrameBlink() {
+  core_.FrameBlink();
+}
+void CMorvanixUSBDevice::FrameBlinkFixed() {
+  core_.FrameBlinkFixed();
+}
+void CMorvanixUSBDevice::FrameOff() {
+  core_.FrameOff();
+}
 
 namespace {
 constexpr unsigned kTimerReadBack = 1002;
@@ -249,32 +288,78 @@ void CMorvanixUSBDevice::ShowLedValues() {
   core_.ShowLedValues([this](int index, uint32_t value) { ShowLedValue(index, value); });
 }
 
-void CMorvanixUSBDevice::SetLedValue(int index, uint32_t value) { core_.SetLedValue(index, value); }
-uint32_t CMorvanixUSBDevice::GetLedValue(int index) { return core_.GetLedValue(index); }
+void CMorvanixUSBDevice::SetLedValue(int index, uint32_t value) {
+  core_.SetLedValue(index, value);
+}
+uint32_t CMorvanixUSBDevice::GetLedValue(int index) {
+  return core_.GetLedValue(index);
+}
 
-int CMorvanixUSBDevice::ReadDevice() { return 0; }
-int CMorvanixUSBDevice::ReadOnboardState() { return 0; }
-int CMorvanixUSBDevice::ReservedTimerHook1003() { return 0; }
-int CMorvanixUSBDevice::ReservedTimerHook1004() { return 0; }
-int CMorvanixUSBDevice::PollPowerStatus() { return 0; }
-int CMorvanixUSBDevice::IsLinked() { return 1; }
-int CMorvanixUSBDevice::ReloadProfile() { return 0; }
-int CMorvanixUSBDevice::RefreshPanel() { return 0; }
-int CMorvanixUSBDevice::RepairMacroKeys() { return 0; }
-int CMorvanixUSBDevice::LoadFactoryProfile() { return 0; }
-UsedMacroList CMorvanixUSBDevice::CollectUsedMacros() { return {}; }
-int CMorvanixUSBDevice::WriteKeyTable(int, std::vector<KeyListEntry>) { return 0; }
-int CMorvanixUSBDevice::WriteProfileKeys(int) { return 0; }
-int CMorvanixUSBDevice::UploadMacros(UsedMacroList) { return 0; }
-int CMorvanixUSBDevice::WriteSettings(int, int, int, int, int) { return 0; }
-int CMorvanixUSBDevice::LoadNameLists() { return 0; }
+int CMorvanixUSBDevice::ReadDevice() {
+  return 0;
+}
+int CMorvanixUSBDevice::ReadOnboardState() {
+  return 0;
+}
+int CMorvanixUSBDevice::ReservedTimerHook1003() {
+  return 0;
+}
+int CMorvanixUSBDevice::ReservedTimerHook1004() {
+  return 0;
+}
+int CMorvanixUSBDevice::PollPowerStatus() {
+  return 0;
+}
+int CMorvanixUSBDevice::IsLinked() {
+  return 1;
+}
+int CMorvanixUSBDevice::ReloadProfile() {
+  return 0;
+}
+int CMorvanixUSBDevice::RefreshPanel() {
+  return 0;
+}
+int CMorvanixUSBDevice::RepairMacroKeys() {
+  return 0;
+}
+int CMorvanixUSBDevice::LoadFactoryProfile() {
+  return 0;
+}
+UsedMacroList CMorvanixUSBDevice::CollectUsedMacros() {
+  return {};
+}
+int CMorvanixUSBDevice::WriteKeyTable(int, std::vector<KeyListEntry>) {
+  return 0;
+}
+int CMorvanixUSBDevice::WriteProfileKeys(int) {
+  return 0;
+}
+int CMorvanixUSBDevice::UploadMacros(UsedMacroList) {
+  return 0;
+}
+int CMorvanixUSBDevice::WriteSettings(int, int, int, int, int) {
+  return 0;
+}
+int CMorvanixUSBDevice::LoadNameLists() {
+  return 0;
+}
 
-void CMorvanixUSBDevice::SetKeyMap(std::map<std::string, std::string> map) { core_.maps[2] = std::move(map); }
+void CMorvanixUSBDevice::SetKeyMap(std::map<std::string, std::string> map) {
+  core_.maps[2] = std::move(map);
+}
 
-void CMorvanixUSBDevice::AudioDecayStep(int index, int style) { core_.AudioDecayStep(index, style); }
-void CMorvanixUSBDevice::AudioPeakAll() { core_.AudioPeakAll(); }
-void CMorvanixUSBDevice::AudioRotate(int direction) { core_.AudioRotate(direction); }
-void CMorvanixUSBDevice::ClearAudioBars() { core_.ClearAudioBars(); }
+void CMorvanixUSBDevice::AudioDecayStep(int index, int style) {
+  core_.AudioDecayStep(index, style);
+}
+void CMorvanixUSBDevice::AudioPeakAll() {
+  core_.AudioPeakAll();
+}
+void CMorvanixUSBDevice::AudioRotate(int direction) {
+  core_.AudioRotate(direction);
+}
+void CMorvanixUSBDevice::ClearAudioBars() {
+  core_.ClearAudioBars();
+}
 
 void CMorvanixUSBDevice::StyleDarkSlider(CSliderUI* slider, bool accent) {
   slider->setStyleSheet(
@@ -306,12 +391,24 @@ void CMorvanixUSBDevice::SetFunctionMode(int mode) {
       tab->SelectItem(pages.keyFunctionPage);
 }
 
-int CMorvanixUSBDevice::GetFunctionMode() { return core_.GetFunctionMode(); }
-int CMorvanixUSBDevice::SetProfilePaths() { return 0; }
-QString CMorvanixUSBDevice::GetDeviceInfoText() { return {}; }
-int CMorvanixUSBDevice::SaveProfile() { return 0; }
-void CMorvanixUSBDevice::SetPanelKind(int32_t kind) { core_.SetPanelKind(kind); }
-int32_t CMorvanixUSBDevice::GetPanelKind() { return core_.GetPanelKind(); }
+int CMorvanixUSBDevice::GetFunctionMode() {
+  return core_.GetFunctionMode();
+}
+int CMorvanixUSBDevice::SetProfilePaths() {
+  return 0;
+}
+QString CMorvanixUSBDevice::GetDeviceInfoText() {
+  return {};
+}
+int CMorvanixUSBDevice::SaveProfile() {
+  return 0;
+}
+void CMorvanixUSBDevice::SetPanelKind(int32_t kind) {
+  core_.SetPanelKind(kind);
+}
+int32_t CMorvanixUSBDevice::GetPanelKind() {
+  return core_.GetPanelKind();
+}
 
 void CMorvanixUSBDevice::SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
   core_.SetLightParams(w0, w1, w2, w3);
@@ -331,7 +428,9 @@ uint32_t CMorvanixUSBDevice::GetLightColour() {
   return uint32_t(record.red) | uint32_t(record.green) << 8 | uint32_t(record.blue) << 16;
 }
 
-void CMorvanixUSBDevice::SetLinkValue(int32_t value) { core_.SetLinkValue(value); }
+void CMorvanixUSBDevice::SetLinkValue(int32_t value) {
+  core_.SetLinkValue(value);
+}
 void CMorvanixUSBDevice::ReservedHook45() {}
 void CMorvanixUSBDevice::ReservedHook46() {}
 

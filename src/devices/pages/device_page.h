@@ -47,6 +47,12 @@ struct EffectNameList {
 };
 inline constexpr uint32_t kMaxEffectNames = 256;
 EffectNameList ReadEffectNames(const std::filesystem::path& file, int row);
+// The user's custom effects extend the list: entry i of the light
+// configuration's "LightInfo"[0] is effect i, so the entries past the built-in
+// effects add their "LightName" (an entry without a name is added hidden, so
+// the indexes stay). Nothing changes when the file is missing or unusable; at
+// most kMaxEffectNames entries in all.
+void AppendCustomEffectNames(EffectNameList& list, const std::filesystem::path& lightConfig);
 
 // What a device needs of its page's lighting panel; the panel implements it
 // (panels/light_control.h). The page finds it inside "LightControlItem".
@@ -182,48 +188,48 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // 10. While the PC-lighting flag is set: shows the LED values on the light
   //     buttons and, by cable, hands the packed frame to the sender.
   virtual void PushLedFrame();
-  virtual void SetLedValue(int index, uint32_t value);  // 11
-  virtual uint32_t GetLedValue(int index);              // 12
-  virtual int ReadDevice();                             // 13, hook
-  virtual int ReadOnboardState();                       // 14, hook
-  virtual int ReservedTimerHook1003();                  // 15, hook (strip timer 1003)
-  virtual int ReservedTimerHook1004();                  // 16, hook (strip timer 1004)
-  virtual int PollPowerStatus();                        // 17, hook
-  virtual int IsLinked();                               // 18, 1
-  virtual int ReloadProfile();                          // 19, hook
-  virtual int RefreshPanel();                           // 20, hook
-  virtual int RepairMacroKeys();                        // 21, hook
-  virtual int LoadFactoryProfile();                     // 22, hook
-  virtual UsedMacroList CollectUsedMacros();            // 23, empty
+  virtual void SetLedValue(int index, uint32_t value);                  // 11
+  virtual uint32_t GetLedValue(int index);                              // 12
+  virtual int ReadDevice();                                             // 13, hook
+  virtual int ReadOnboardState();                                       // 14, hook
+  virtual int ReservedTimerHook1003();                                  // 15, hook (strip timer 1003)
+  virtual int ReservedTimerHook1004();                                  // 16, hook (strip timer 1004)
+  virtual int PollPowerStatus();                                        // 17, hook
+  virtual int IsLinked();                                               // 18, 1
+  virtual int ReloadProfile();                                          // 19, hook
+  virtual int RefreshPanel();                                           // 20, hook
+  virtual int RepairMacroKeys();                                        // 21, hook
+  virtual int LoadFactoryProfile();                                     // 22, hook
+  virtual UsedMacroList CollectUsedMacros();                            // 23, empty
   virtual int WriteKeyTable(int page, std::vector<KeyListEntry> keys);  // 24, 0
-  virtual int WriteProfileKeys(int page);               // 25, 0
-  virtual int UploadMacros(UsedMacroList macros);       // 26, 0
+  virtual int WriteProfileKeys(int page);                               // 25, 0
+  virtual int UploadMacros(UsedMacroList macros);                       // 26, 0
   virtual int WriteSettings(int profile, int byte0, int byte59, int screenWidth,
-                            int screenHeight);          // 27, 0
-  virtual int LoadNameLists();                          // 28, hook
+                            int screenHeight);                     // 27, 0
+  virtual int LoadNameLists();                                     // 28, hook
   virtual void SetKeyMap(std::map<std::string, std::string> map);  // 29: replaces the third map
-  virtual void AudioDecayStep(int index, int style);    // 30
-  virtual void AudioPeakAll();                          // 31
-  virtual void AudioRotate(int direction);              // 32
-  virtual void ClearAudioBars();                        // 33
+  virtual void AudioDecayStep(int index, int style);               // 30
+  virtual void AudioPeakAll();                                     // 31
+  virtual void AudioRotate(int direction);                         // 32
+  virtual void ClearAudioBars();                                   // 33
   // 34. Stores the mode and selects the pages of "device_function_switch"
   //     and "device_key_function_switch" it calls for.
   virtual void SetFunctionMode(int mode);
-  virtual int GetFunctionMode();                        // 35
-  virtual int SetProfilePaths();                        // 36, hook
-  virtual QString GetDeviceInfoText();                  // 37, empty
-  virtual int SaveProfile();                            // 38, hook
-  virtual void SetPanelKind(int32_t kind);              // 39
-  virtual int32_t GetPanelKind();                       // 40
+  virtual int GetFunctionMode();            // 35
+  virtual int SetProfilePaths();            // 36, hook
+  virtual QString GetDeviceInfoText();      // 37, empty
+  virtual int SaveProfile();                // 38, hook
+  virtual void SetPanelKind(int32_t kind);  // 39
+  virtual int32_t GetPanelKind();           // 40
   // 41. The four words over the light record's 16-byte slot, low byte first.
   virtual void SetLightParams(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
   // 42. Keeps the colour and hands it to the lighting panel.
   virtual void SetLightColour(uint8_t red, uint8_t green, uint8_t blue);
   // 43. Reads the colour back from the lighting panel (0x00BBGGRR) and keeps it.
   virtual uint32_t GetLightColour();
-  virtual void SetLinkValue(int32_t value);             // 44
-  virtual void ReservedHook45();                        // 45
-  virtual void ReservedHook46();                        // 46
+  virtual void SetLinkValue(int32_t value);  // 44
+  virtual void ReservedHook45();             // 45
+  virtual void ReservedHook46();             // 46
 
  protected:
   CTabLayoutUI* FindTab(CTabLayoutUI*& cache, const QString& name);
