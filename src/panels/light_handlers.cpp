@@ -119,6 +119,11 @@ bool OnLightControl(const TNotifyUI& msg, CMorvanixUSBDevice& device, CLightCont
     CLightHandler::Commit(device, light);
     if (auto* board = dynamic_cast<CMorvanixKeyboardDevice*>(&device)) board->WriteCustomGroupColours();
     return true;
+  } else if (type == notify::kClick &&
+             (Is(name, "custom_bright_color_btn") || Is(name, "custom_off_color_btn")) && keyboard) {
+    if (auto* board = dynamic_cast<CMorvanixKeyboardDevice*>(&device))
+      board->ColourSelectedKeys(Is(name, "custom_bright_color_btn"));
+    return true;
   } else if (type == notify::kClick && Is(name, "deng_same_mode")) {
     CLightHandler::SyncSameEffect(device, CLightHandler::DevicesOfWindow(device));
     return true;

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 #include <fstream>
+#include <tuple>
 
 #include "app/device_option.h"
 #include "app/emulated_window.h"
 #include "common/trace.h"
+#include "controls/device_picture.h"
 #include "devices/frame_log.h"
 #include "devices/pages/keyboard_page.h"
 #include "devices/pages/mouse_page.h"
@@ -323,6 +326,77 @@ TEST_F(LightPanelTest, AColourSetIsStoredAndItsPageWritten) {
     if (f.command == 0x0B) pages.push_back(f.offset / 512);
   ASSERT_FALSE(pages.empty()) << "the set's colours were not written";
   EXPECT_EQ(pages.front(), 2) << "page 2 at offset 2 x 512";
+}
+
+// In the per-key colour effect the keys dragged over on the picture take the
+// effect's colour ("custom_bright_color_btn") or go dark
+// ("custom_off_color_btn"): the colour set in the profile holds them and the
+// set's page reaches the keyboard (colour x full intensity 255 >> 8 per LED).
+TEST_F(LightPanelTest, SelectedKeysTakeTheColourOrGoDarkInTheColourSet) {
+  PlugKeyboard();
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 20));
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_custommodeSelect", 1));
+  for (const auto& [edit, value] :
+       {std::pair{"deng_edit_R", "200"}, {"deng_edit_G", "100"}, {"deng_edit_B", "50"}}) {
+    keyboardDriver_->FindAs<CEditUI>(edit)->SetText("");
+    ASSERT_TRUE(keyboardDriver_->Type(edit, value));
+    ASSERT_TRUE(keyboardDriver_->Leave(edit));
+  }
+  const LightRecord light = keyboard_->Core().GetLightRecord();
+  ASSERT_EQ(light.mode, 20);
+  ASSERT_EQ(light.customGroup, 1);
+  ASSERT_EQ(std::tuple(light.red, light.green, light.blue), std::tuple(200, 100, 50));
+
+  const std::vector<int> keys = {2, 30, 64};
+  auto colourSet = [&] {
+    return json::Element(
+        json::Member(json::Member(SavedSlot(keyboardFolder_ / "keys.Json"), "CustomLightMode"),
+                     "LightColorInfo"),
+        1);
+  };
+  auto triplesOnPage = [&](uint8_t r, uint8_t g, uint8_t b) {
+    const emu::MemoryImage m = emulator.Memory(Model::kKeyboard);
+    int found = 0;
+    for (size_t at = 512; at + 2 < 1024 && at + 2 < m.tablePages.size(); at += 3)
+      found += m.tablePages[at] == r && m.tablePages[at + 1] == g && m.tablePages[at + 2] == b;
+    return found;
+  };
+  const uint8_t r = 200 * 255 >> 8, g = 100 * 255 >> 8, b = 50 * 255 >> 8;
+
+  // Nothing selected: no key changes.
+  EXPECT_EQ(keyboard_->ColourSelectedKeys(true), 0);
+
+  for (int key : keys) keyboard_->GetKeyButton(key)->SetSelected(true);
+  log_->Mark();
+  ASSERT_TRUE(keyboardDriver_->Click("custom_bright_color_btn"));
+  for (int key = 0; key < 170; ++key) {
+    const Json::Value entry = json::Element(colourSet(), static_cast<uint32_t>(key));
+    const bool selected = std::find(keys.begin(), keys.end(), key) != keys.end();
+    const auto rgb = std::tuple(Int(entry, "Red"), Int(entry, "Green"), Int(entry, "Blue"));
+    if (selected)
+      EXPECT_EQ(rgb, std::tuple(200, 100, 50)) << "key " << key;
+    else
+      EXPECT_NE(rgb, std::tuple(200, 100, 50)) << "key " << key;
+  }
+  int pageFrames = 0;
+  for (const LoggedFrame& f : log_->Frames("keyboard"))
+    pageFrames += f.command == 0x0B && f.offset / 512 == 1;
+  EXPECT_GT(pageFrames, 0) << "set 1's page was not written";
+  const int lit = triplesOnPage(r, g, b);
+  EXPECT_GE(lit, 1);
+  EXPECT_LE(lit, static_cast<int>(keys.size()));
+
+  ASSERT_TRUE(keyboardDriver_->Click("custom_off_color_btn"));
+  for (int key : keys) {
+    const Json::Value entry = json::Element(colourSet(), static_cast<uint32_t>(key));
+    EXPECT_EQ(std::tuple(Int(entry, "Red"), Int(entry, "Green"), Int(entry, "Blue")), std::tuple(0, 0, 0))
+        << "key " << key;
+  }
+  EXPECT_EQ(triplesOnPage(r, g, b), 0) << "the keys went dark on the keyboard too";
+
+  // Outside the per-key colour effect the buttons change nothing.
+  ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 2));
+  EXPECT_EQ(keyboard_->ColourSelectedKeys(true), 0);
 }
 
 // What the mouse changes itself is read back and shown on the panel.

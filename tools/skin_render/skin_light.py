@@ -76,10 +76,19 @@ def panel(kind, height):
     group = "light_fx_%s" % kind
     left = [_row("lighteffect_layout", [_label("light_effect_text", 72), _combo("light_combo_modeSelect", ())])]
     if keyboard:
-        left.append(_row("lightcustom_layout", [
-            _label("light_custom_group_text", 72),
-            _combo("light_combo_custommodeSelect", ["light_custom_group_%d_text" % (g + 1) for g in range(CUSTOM_GROUPS)])],
-            hidden=True))
+        # The colour set, and what the keys dragged over on the picture get:
+        # the effect's colour, or dark.
+        button = ('<Button name="%s" width="112" height="24" textid="%s" font="8" textcolor="%s" bkcolor="%s" '
+                  'hotbkcolor="%s"/>')
+        colour_keys = [button % (name, text, m.argb(m.TEXT), m.argb(m.RAISED), m.argb(m.LINE))
+                       for name, text in (("custom_bright_color_btn", "light_custom_colour_keys_text"),
+                                          ("custom_off_color_btn", "light_custom_keys_off_text"))]
+        left.append('<VerticalLayout name="lightcustom_layout" height="53" childpadding="5" visible="false">\n%s\n'
+                    '</VerticalLayout>' % m.indent("\n".join([
+                        _row(None, [_label("light_custom_group_text", 72),
+                                    _combo("light_combo_custommodeSelect",
+                                           ["light_custom_group_%d_text" % (g + 1) for g in range(CUSTOM_GROUPS)])]),
+                        _row(None, colour_keys, 24, 8)]), 2))
         left.append(_row("light_combo_ZZCCmodeSelectLayout", [
             _label("light_second_effect_text", 72), _combo("light_combo_ZZCCmodeSelect", SECOND_EFFECTS)], hidden=True))
         left.append(_row("light_combo_AudiomodeSelectLayout", [

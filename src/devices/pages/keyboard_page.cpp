@@ -276,6 +276,27 @@ void CMorvanixKeyboardDevice::WriteCustomGroupColours() {
   SyncPreview();
 }
 
+int CMorvanixKeyboardDevice::ColourSelectedKeys(bool on) {
+  const LightRecord light = Core().GetLightRecord();
+  if (light.mode != kKeyColoursEffect) return 0;
+  std::vector<KeyColour> colours = Profile().GetCustomColours(light.customGroup, kKeyboardColourKeys);
+  colours.resize(kKeyboardColourKeys);
+  // Full intensity: the preview and the page scale the colour by it.
+  const KeyColour colour = on ? KeyColour{light.red, light.green, light.blue, 0xFF} : KeyColour{0, 0, 0, 0xFF};
+  int changed = 0;
+  for (int key = 0; key < kKeyboardColourKeys; ++key) {
+    const CDeviceKeyButtonUI* button = GetKeyButton(key);
+    if (!button || !button->IsSelected()) continue;
+    colours[static_cast<size_t>(key)] = colour;
+    ++changed;
+  }
+  if (changed == 0) return 0;
+  Profile().SetCustomColours(colours, light.customGroup);
+  SaveProfile();  // a failed save is shown by the store
+  WriteCustomGroupColours();
+  return changed;
+}
+
 void CMorvanixKeyboardDevice::SetFunctionMode(int mode) {
   CMorvanixUSBDevice::SetFunctionMode(mode);
   if (mode != 1 && mode != 2) return;

@@ -118,6 +118,12 @@ class CMorvanixKeyboardDevice : public CoreBackedDevice<KeyboardCore> {
   // In the per-key colour effect: the record's custom colour group's
   // colours are written to the keyboard and shown by the preview.
   void WriteCustomGroupColours();
+  // In the per-key colour effect: the keys selected on the picture (dragged
+  // over) take the light record's colour (`on`) or go dark in the record's
+  // colour set; the set is kept in the profile, the profile saved and the
+  // set's page written. The number of keys changed: 0 outside the effect or
+  // with no key selected (then nothing is saved or written).
+  int ColourSelectedKeys(bool on);
 
   // ---- the system settings (the setter also writes "SystemStages")
   KeyboardSystemSettings GetSystemSettings() const { return keyboard_.GetSystemSettings(); }
