@@ -1,14 +1,15 @@
 #include "ui/controls.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include <QPainter>
-#include <QRegularExpressionValidator>
 
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
@@ -480,6 +481,32 @@ bool CListUI::UserSelect(int index) {
   if (!isEnabled() || index < 0 || !SelectItem(index)) return false;
   SendNotify(notify::kItemSelect, static_cast<uintptr_t>(index));
   return true;
+}
+
+void CListUI::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (!isEnabled()) return;
+  int index = -1;
+  QPoint at;
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    index = current_;
+    if (CControlUI* row = GetItemAt(index); row && row->GetWidget()->isVisible()) {
+      QWidget* widget = row->GetWidget();
+      at = widget->mapToGlobal(QPoint(0, widget->height() / 2));
+    } else {
+      index = -1;
+    }
+  } else {
+    for (int i = 0; i < GetCount() && index < 0; ++i) {
+      QWidget* widget = GetItemAt(i)->GetWidget();
+      if (widget->isVisible() && widget->rect().contains(widget->mapFromGlobal(event->globalPos())))
+        index = i;
+    }
+    if (index >= 0 && index != current_ && !UserSelect(index)) return;
+    at = event->globalPos();
+  }
+  if (index < 0) return;
+  SendNotify(notify::kMenu, static_cast<uintptr_t>(index), PackScreenPoint(at));
 }
 
 // ---- CColorPaletteUI

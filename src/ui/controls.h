@@ -240,6 +240,12 @@ class CListUI : public CVerticalLayoutUI {
   // The user selected row `index`: "itemselect" with wParam = index.
   bool UserSelect(int index);
 
+ protected:
+  // A context click on a row selects it as a click does, then sends "menu"
+  // (wParam the row, lParam the screen point); the context-menu key sends it
+  // for the selected row, with the menu at that row.
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
  private:
   int current_ = -1;
 };

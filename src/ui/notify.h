@@ -1,5 +1,6 @@
 #pragma once
 // Notifications: what a control tells its window about a user action.
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 
@@ -33,12 +34,27 @@ inline const QString kMouseLeave = QStringLiteral("msleave");
 inline const QString kColorChanged = QStringLiteral("colorchanged");
 inline const QString kCheckClick = QStringLiteral("checkclick");
 inline const QString kTimer = QStringLiteral("timer");
+// A context click or the context-menu key on a list row: wParam = the row,
+// lParam = where the menu opens on the screen (PackScreenPoint).
+inline const QString kMenu = QStringLiteral("menu");
 inline const QString kClickSelectEnd = QStringLiteral("click_select_end");
 inline const QString kClickWpAdd = QStringLiteral("click_wpadd");
 inline const QString kClickWpEdit = QStringLiteral("click_wpedit");
 inline const QString kClickWpRemove = QStringLiteral("click_wpremove");
 inline const QString kClickWpSelect = QStringLiteral("click_wpselect");
 }  // namespace notify
+
+// A screen point in one lParam: x in the low 32 bits, y in the high 32, each
+// signed (screens left of or above the primary one have negative points).
+inline intptr_t PackScreenPoint(QPoint point) {
+  return static_cast<intptr_t>((static_cast<uint64_t>(static_cast<uint32_t>(point.y())) << 32) |
+                               static_cast<uint32_t>(point.x()));
+}
+inline QPoint UnpackScreenPoint(intptr_t packed) {
+  const auto bits = static_cast<uint64_t>(packed);
+  return {static_cast<int32_t>(static_cast<uint32_t>(bits)),
+          static_cast<int32_t>(static_cast<uint32_t>(bits >> 32))};
+}
 
 // Receives notifications (a window, or a page's own pump).
 class INotifyUI {

@@ -1,6 +1,7 @@
 #include "ui/ui_driver.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -20,6 +21,12 @@ void SendMouse(QWidget* widget, QEvent::Type type) {
   QPointF local(widget->width() / 2.0, widget->height() / 2.0);
   QMouseEvent event(type, local, widget->mapToGlobal(local), Qt::LeftButton,
                     type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+void SendMouseButton(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoint local) {
+  QMouseEvent event(type, QPointF(local), widget->mapToGlobal(QPointF(local)), button,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
 }
 
@@ -76,6 +83,31 @@ bool UiDriver::Select(const QString& name, int index) {
     return true;
   }
   return false;
+}
+
+bool UiDriver::RightClickRow(const QString& name, int index) {
+  auto* list = dynamic_cast<CListUI*>(Usable(name));
+  if (!list) return false;
+  CControlUI* row = list->GetItemAt(index);
+  if (!row || row->GetWidget()->isHidden()) return false;
+  QWidget* widget = row->GetWidget();
+  const QPoint local = widget->rect().center();
+  SendMouseButton(widget, QEvent::MouseButtonPress, Qt::RightButton, local);
+  SendMouseButton(widget, QEvent::MouseButtonRelease, Qt::RightButton, local);
+  // Qt sends the row the context-menu event; the row passes it on to its list.
+  QContextMenuEvent event(QContextMenuEvent::Mouse, local, widget->mapToGlobal(local));
+  QApplication::sendEvent(widget, &event);
+  return true;
+}
+
+bool UiDriver::ContextMenuKey(const QString& name) {
+  CControlUI* control = Usable(name);
+  if (!control) return false;
+  QWidget* widget = control->GetWidget();
+  const QPoint local = widget->rect().center();
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, local, widget->mapToGlobal(local));
+  QApplication::sendEvent(widget, &event);
+  return true;
 }
 
 bool UiDriver::SetSliderValue(const QString& name, int value) {

@@ -33,6 +33,11 @@ class UiDriver {
   bool Hover(const QString& name, bool enter);
   // Chooses item `index` of a combo or list, or row `index` of a list.
   bool Select(const QString& name, int index);
+  // A right click on row `index` of a list (as the platform sends it: the
+  // context-menu event at the row's centre).
+  bool RightClickRow(const QString& name, int index);
+  // The keyboard's context-menu key while the control has the focus.
+  bool ContextMenuKey(const QString& name);
   // Sets a slider as a user would (click on the track, keys): "valuechanged".
   bool SetSliderValue(const QString& name, int value);
   // Drags a slider's thumb to `value`: "movevaluechanged".

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
+
 #include "recording_window.h"
 #include "ui/containers.h"
 #include "ui/ui_driver.h"
@@ -49,6 +52,61 @@ TEST_F(Notifications, EveryTypeComesFromItsUserAction) {
     ASSERT_TRUE(c.perform(driver)) << c.action;
     EXPECT_TRUE(window.Of(c.type).contains(c.sender)) << c.action << ": no " << c.type.toStdString();
   }
+}
+
+TEST_F(Notifications, AContextClickOnARowSelectsItAndAsksForTheMenuThere) {
+  auto* list = dynamic_cast<CListUI*>(window.FindControl("list"));
+  ASSERT_NE(list, nullptr);
+  QWidget* row1 = window.FindControl("row1")->GetWidget();
+  const QRect row1OnScreen(row1->mapToGlobal(QPoint(0, 0)), row1->size());
+
+  ASSERT_TRUE(driver.RightClickRow("list", 1));
+  EXPECT_EQ(window.Of("itemselect"), QStringList{"list"}) << "the row is selected as a click selects it";
+  EXPECT_EQ(list->GetCurSel(), 1);
+  ASSERT_EQ(window.Of("menu"), QStringList{"list"});
+  const test::Received& menu = window.notes.back();
+  EXPECT_EQ(menu.type, "menu");
+  EXPECT_EQ(menu.wParam, 1u) << "the row";
+  EXPECT_TRUE(row1OnScreen.contains(UnpackScreenPoint(menu.lParam))) << "the menu opens on the row";
+
+  // A context click on the selected row selects nothing again.
+  window.notes.clear();
+  ASSERT_TRUE(driver.RightClickRow("list", 1));
+  EXPECT_TRUE(window.Of("itemselect").isEmpty());
+  EXPECT_EQ(window.Of("menu"), QStringList{"list"});
+
+  // The context-menu key: the menu of the selected row, at that row.
+  window.notes.clear();
+  list->SelectItem(0);
+  QWidget* row0 = window.FindControl("row0")->GetWidget();
+  ASSERT_TRUE(driver.ContextMenuKey("list"));
+  ASSERT_EQ(window.Of("menu"), QStringList{"list"});
+  EXPECT_EQ(window.notes.back().wParam, 0u);
+  EXPECT_TRUE(QRect(row0->mapToGlobal(QPoint(0, 0)), row0->size())
+                  .contains(UnpackScreenPoint(window.notes.back().lParam)));
+
+  // ... and nothing with no row selected, or on a disabled list.
+  window.notes.clear();
+  list->SelectItem(-1);
+  ASSERT_TRUE(driver.ContextMenuKey("list"));
+  list->SelectItem(1);
+  list->SetEnabled(false);
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1), list->mapToGlobal(QPoint(1, 1)));
+  QApplication::sendEvent(list, &key);
+  list->SetEnabled(true);
+  ASSERT_TRUE(driver.Click("btn"));  // the fence: what came after is recorded
+  EXPECT_TRUE(window.Of("menu").isEmpty());
+  EXPECT_EQ(window.Of("click"), QStringList{"btn"});
+}
+
+TEST_F(Notifications, ScreenPointsPackIntoOneParameter) {
+  const QPoint points[] = {{0, 0}, {1919, 1079}, {-1280, 40}, {300, -1024}, {-1, -1}, {70000, 33000}};
+  for (QPoint p : points) {
+    const intptr_t packed = PackScreenPoint(p);
+    EXPECT_EQ(UnpackScreenPoint(packed), p) << p.x() << "," << p.y();
+  }
+  // x in the low half, y in the high half.
+  EXPECT_EQ(PackScreenPoint({5, 7}), static_cast<intptr_t>((7LL << 32) | 5));
 }
 
 TEST_F(Notifications, WindowInitAndWindowSizeComeFromTheWindow) {

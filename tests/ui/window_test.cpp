@@ -142,6 +142,37 @@ TEST_F(Windows, MenuItemsArriveAsMenuMessageWithTheirName) {
   EXPECT_FALSE(menu.Load("no_menu.xml"));
 }
 
+TEST_F(Windows, ElementsInsideAnElementMakeASubmenuWhoseItemsAreChosenByName) {
+  QStringList chosen;
+  window.onMessage = [&](MessageId id, uintptr_t, intptr_t l) -> intptr_t {
+    if (id == kMsgMenuItem) chosen << *reinterpret_cast<const QString*>(l);
+    return 0;
+  };
+  CMenuWnd menu(&window);
+  ASSERT_TRUE(menu.Load("nested_menu.xml"));
+  // Loaded twice: the second load replaces the first, submenus included.
+  ASSERT_TRUE(menu.Load("nested_menu.xml"));
+  EXPECT_EQ(menu.ItemNames(), (QStringList{"first", "inner_a", "inner_b", "last"}))
+      << "the holders are submenus, not items";
+  ASSERT_EQ(menu.actions().size(), 3);
+  QMenu* group = menu.actions()[1]->menu();
+  ASSERT_NE(group, nullptr) << "the second element holds others";
+  EXPECT_EQ(group->title(), "Group");
+  ASSERT_EQ(group->actions().size(), 2);
+  EXPECT_EQ(group->actions()[0]->objectName(), "inner_a");
+  ASSERT_NE(group->actions()[1]->menu(), nullptr) << "a submenu inside a submenu";
+  EXPECT_EQ(group->actions()[1]->menu()->actions().at(0)->objectName(), "inner_b");
+  EXPECT_EQ(menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 1)
+      << "no submenu left from the first load";
+  EXPECT_EQ(menu.Item("deeper"), nullptr);
+  EXPECT_FALSE(UiDriver::ChooseMenuItem(menu, "group")) << "a submenu is no item";
+  // Triggering the action, as a click on it does.
+  ASSERT_NE(menu.Item("inner_b"), nullptr);
+  menu.Item("inner_b")->trigger();
+  menu.Item("last")->trigger();
+  EXPECT_EQ(chosen, (QStringList{"inner_b", "last"}));
+}
+
 TEST_F(Windows, TrayButtonsReachTheWindowAsTrayMessage) {
   CTrayIcon tray;
   ASSERT_TRUE(tray.CreateTrayIcon(&window, "icon.svg", "tip"));
