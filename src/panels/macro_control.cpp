@@ -111,6 +111,9 @@ void CMacroControlUI::SetUserFolder(const std::filesystem::path& folder) {
 
 void CMacroControlUI::LoadMacroList() {
   store_.LoadMacroList();
+  // The rows' menu opens with the context-menu key too, which goes to the
+  // widget with the focus: a click on a row gives it to the list.
+  if (CListUI* rows = ActionList()) rows->setFocusPolicy(Qt::ClickFocus);
   CListUI* names = NameList();
   if (!names) return;
   names->RemoveAll();

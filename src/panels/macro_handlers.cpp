@@ -8,7 +8,9 @@
 
 #include "devices/pages/device_page.h"
 #include "input/device_hook.h"
+#include "panels/key_set_control.h"
 #include "panels/macro_control.h"
+#include "ui/menu.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
 #include "ui/window.h"
@@ -56,6 +58,28 @@ bool Inside(const CControlUI* control, const CControlUI* ancestor) {
   return false;
 }
 
+// The key assignment panel of the device's page: its macro choice follows
+// the names (entry i = macro i), as the editor's name list does.
+CKeySetControlUI* KeyPanelOf(CMorvanixUSBDevice& device) {
+  return dynamic_cast<CKeySetControlUI*>(FindKeySetPanel(&device));
+}
+
+void NamesAdded(CMorvanixUSBDevice& device, const std::wstring& name) {
+  device.LoadNameLists();
+  if (CKeySetControlUI* keys = KeyPanelOf(device)) keys->AppendMacroName(QString::fromStdWString(name));
+}
+
+// The action row's menu, at `screenPoint`; not while recording (the list
+// takes no input then) or with no macro selected.
+void OpenRowMenu(CMacroControlUI& editor, QPoint screenPoint) {
+  if (editor.IsRecording() || editor.GetSelectedMacro() < 0) return;
+  WindowImplBase* window = editor.GetWindow();
+  if (!window) return;
+  CMenuWnd* menu = CMenuWnd::Init(window, QStringLiteral("XML/Menus/macro_action_menu.xml"), screenPoint,
+                                  CMenuWnd::kAlignLeft | CMenuWnd::kAlignTop);
+  if (menu) menu->setObjectName(QStringLiteral("macro_action_menu"));
+}
+
 void StartRecording(CMacroControlUI& editor, int state, RecordPlace place) {
   if (editor.IsRecording() || editor.GetSelectedMacro() < 0) return;
   IMacroRecordingHost* host = HostOf(&editor);
@@ -95,9 +119,11 @@ void DeleteSelectedMacro(CMacroControlUI& editor, CMorvanixUSBDevice& device) {
   // Keys of this macro fall back to their default, keys of later ones move
   // down one: the store rewrites every profile of the folder.
   const bool keysChange = std::any_of(used.begin(), used.end(), [macro](int m) { return m >= macro; });
-  if (editor.DeleteMacro() < 0) return;
+  const int removed = editor.DeleteMacro();
+  if (removed < 0) return;
   // The names first: the device counts the macros that still exist.
   device.LoadNameLists();
+  if (CKeySetControlUI* keys = KeyPanelOf(device)) keys->RemoveMacroAt(removed);
   if (keysChange) {
     device.ReloadProfile();
     device.UploadMacros(device.CollectUsedMacros());
@@ -116,17 +142,20 @@ bool OnClick(CMacroControlUI& editor, CMorvanixUSBDevice& device, const QString&
   } else if (name == "macro_btn_stopredio") {
     StopRecording(editor, true);
   } else if (name == "macro_btn_name_add") {
-    if (!editor.AddMacro().empty()) device.LoadNameLists();
+    if (const std::wstring added = editor.AddMacro(); !added.empty()) NamesAdded(device, added);
   } else if (name == "macro_btn_name_sub") {
     DeleteSelectedMacro(editor, device);
   } else if (name == "macro_btn_name_edit") {
     int index = -1;
     const std::wstring renamed = editor.RenameMacro(&index);
     if (index < 0) return true;
-    if (renamed.empty())
+    if (renamed.empty()) {
       editor.ShowNotice("message_text_5");
-    else
+    } else {
       device.LoadNameLists();
+      if (CKeySetControlUI* keys = KeyPanelOf(device))
+        keys->RenameMacroAt(index, QString::fromStdWString(renamed));
+    }
   } else if (name == "macro_btn_save") {
     editor.SaveSelectedMacro();
   } else if (name == "macro_btn_cancel") {
@@ -138,10 +167,10 @@ bool OnClick(CMacroControlUI& editor, CMorvanixUSBDevice& device, const QString&
   } else if (name == "macro_btn_import") {
     const QString path = AskFile(false);
     if (path.isEmpty()) return true;
-    if (editor.ImportMacro(path.toStdString()).empty())
+    if (const std::wstring imported = editor.ImportMacro(path.toStdString()); imported.empty())
       editor.ShowNotice("macro_import_refused");
     else
-      device.LoadNameLists();
+      NamesAdded(device, imported);
   } else if (name == "macro_btn_up") {
     saveAfter(&CMacroControlUI::MoveRowUp);
   } else if (name == "macro_btn_down") {
@@ -237,6 +266,10 @@ bool CMacroHandler::Handle(const TNotifyUI& msg, CMorvanixUSBDevice* selected) {
   }
   if (msg.sType == notify::kItemSelect && name == "macro_action_list") {
     editor->OnRowPicked(static_cast<int>(msg.wParam));
+    return true;
+  }
+  if (msg.sType == notify::kMenu && name == "macro_action_list") {
+    OpenRowMenu(*editor, UnpackScreenPoint(msg.lParam));
     return true;
   }
   if (msg.sType == notify::kKillFocus && name == "macro_delay") {

@@ -12,11 +12,13 @@
 #include "devices/frame_log.h"
 #include "devices/pages/mouse_page.h"
 #include "input/fake_input_backend.h"
+#include "panels/key_set_control.h"
 #include "panels/macro_control.h"
 #include "panels/macro_handlers.h"
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
 #include "ui/controls.h"
+#include "ui/menu.h"
 #include "ui/ui_driver.h"
 
 namespace korvath {
@@ -56,6 +58,13 @@ std::vector<std::string> FileEvents(const std::filesystem::path& file) {
                   std::to_string(json::AsInt(json::Member(e, "Button"))) + " " +
                   json::AsString(json::Member(e, "Delay")));
   }
+  return out;
+}
+
+// "<Action> <Type> <Button>" of each event: what a row is, without its delay.
+std::vector<std::string> FileKeys(const std::filesystem::path& file) {
+  std::vector<std::string> out;
+  for (const std::string& event : FileEvents(file)) out.push_back(event.substr(0, event.rfind(' ')));
   return out;
 }
 
@@ -130,6 +139,25 @@ class MacroEditorTest : public test::EmulatedWindowTest {
   // The shown rows once the list has caught up with the recording.
   bool RowsShown(int count) {
     return WaitFor([&] { return editor_->ShownRowCount() == std::min(count, CMacroControlUI::kRowsShown); });
+  }
+
+  // The action rows' menu once it is open; null when none is.
+  CMenuWnd* RowMenu() { return window->findChild<CMenuWnd*>("macro_action_menu"); }
+  bool RowMenuGone() {
+    return WaitFor([&] { return RowMenu() == nullptr; });
+  }
+  // A new macro of two cursor moves, saved: its rows as the file holds them.
+  std::vector<std::string> MacroOfTwoRows() {
+    EXPECT_TRUE(driver_->Click("macro_btn_name_add"));
+    EXPECT_TRUE(driver_->Click("macro_inset_moveupkey_btn"));
+    EXPECT_TRUE(driver_->Click("macro_inset_movedownkey_btn"));
+    return FileKeys(MacroFile(editor_->GetSelectedMacro()));
+  }
+  std::vector<QString> KeyPanelMacros() {
+    std::vector<QString> names;
+    auto* combo = driver_->FindAs<CComboUI>("keyset_macro_combo");
+    for (int i = 0; combo && i < combo->count(); ++i) names.push_back(combo->itemText(i));
+    return names;
   }
 
   FakeInputBackend::Log hookLog_;
@@ -355,6 +383,140 @@ TEST_F(MacroEditorTest, DeletingAMacroRepairsTheKeysThatUseItAndWritesThemToTheM
   for (const test::LoggedFrame& frame : log_->Frames("mouse")) commands.push_back(frame.command);
   EXPECT_EQ(std::find(commands.begin(), commands.end(), 0x09), commands.end());
   EXPECT_EQ(ListNames().size(), 2u);
+}
+
+TEST_F(MacroEditorTest, TheRowMenuRecordsBeforeAfterOrInPlaceOfTheRowItOpenedOn) {
+  // Pressing A while recording: before row 1 and after row 0 both put A's
+  // down and up between the two rows; in place of row 0 makes row 0 the key A
+  // (keeping its action) and adds nothing.
+  struct Case {
+    const char* item;
+    int row;  // the row the menu opens on
+    uint32_t hookMode;
+    bool replaces;
+  };
+  const Case cases[] = {
+      {"redio_previous_record_time", 1, 8, false}, {"redio_previous_constant_time", 1, 8, false},
+      {"redio_previous_ignore_time", 1, 8, false}, {"redio_later_record_time", 0, 16, false},
+      {"redio_later_constant_time", 0, 16, false}, {"redio_later_ignore_time", 0, 16, false},
+      {"macro_action_edit", 0, 32, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const std::vector<std::string> before = MacroOfTwoRows();
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_TRUE(driver_->RightClickRow("macro_action_list", c.row));
+    EXPECT_EQ(editor_->Editor().Selected(), c.row) << "the row under the pointer is selected";
+    CMenuWnd* menu = RowMenu();
+    ASSERT_NE(menu, nullptr) << "the menu is open";
+    ASSERT_TRUE(UiDriver::ChooseMenuItem(*menu, c.item));
+    ASSERT_TRUE(RowMenuGone()) << "the menu goes once an item is chosen";
+    ASSERT_TRUE(editor_->IsRecording());
+    EXPECT_EQ(window->DeviceHook().Mode(), c.hookMode);
+    EXPECT_TRUE(fake_->keyboardHeld());
+    EXPECT_FALSE(driver_->RightClickRow("macro_action_list", 0)) << "the rows take no input while recording";
+    EXPECT_EQ(RowMenu(), nullptr);
+
+    Press(kEvdevA);
+    if (!c.replaces) ASSERT_TRUE(RowsShown(4));
+    ASSERT_TRUE(driver_->Click("macro_btn_stopredio"));
+    const std::vector<std::string> expected =
+        c.replaces ? std::vector<std::string>{"down 10 4", before[1]}
+                   : std::vector<std::string>{before[0], "down 10 4", "up 10 4", before[1]};
+    EXPECT_EQ(FileKeys(MacroFile(editor_->GetSelectedMacro())), expected);
+  }
+}
+
+TEST_F(MacroEditorTest, TheRowMenuInsertsMouseButtonEventsAfterTheRowWithTheFixedDelay) {
+  // Buttons: left 0x01, right 0x02, middle 0x04, back 0x08, forward 0x10;
+  // mouse button events are type 1; the fixed delay is 50 until changed.
+  struct Case {
+    const char* item;
+    std::vector<std::string> inserted;
+  };
+  const Case cases[] = {
+      {"left_down", {"down 1 1 50"}},
+      {"right_up", {"up 1 2 50"}},
+      {"middle_click", {"down 1 4 50", "up 1 4 50"}},
+      {"back_down", {"down 1 8 50"}},
+      {"forward_up", {"up 1 16 50"}},
+      {"left_click", {"down 1 1 50", "up 1 1 50"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    MacroOfTwoRows();
+    const std::vector<std::string> rows = FileEvents(MacroFile(editor_->GetSelectedMacro()));
+    ASSERT_TRUE(driver_->RightClickRow("macro_action_list", 0));
+    CMenuWnd* menu = RowMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(UiDriver::ChooseMenuItem(*menu, c.item));
+    ASSERT_TRUE(RowMenuGone());
+    std::vector<std::string> expected{rows[0]};
+    expected.insert(expected.end(), c.inserted.begin(), c.inserted.end());
+    expected.push_back(rows[1]);
+    EXPECT_EQ(FileEvents(MacroFile(editor_->GetSelectedMacro())), expected)
+        << "inserted after row 0 and saved";
+    EXPECT_FALSE(editor_->IsRecording());
+  }
+}
+
+TEST_F(MacroEditorTest, TheContextMenuKeyOpensTheMenuOfTheSelectedRow) {
+  // (Where the menu opens is the list's business: tests/ui/notify_test.cpp.)
+  const std::vector<std::string> before = MacroOfTwoRows();
+  ASSERT_TRUE(driver_->Select("macro_action_list", 1));
+  ASSERT_TRUE(driver_->ContextMenuKey("macro_action_list"));
+  CMenuWnd* menu = RowMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(UiDriver::ChooseMenuItem(*menu, "right_click"));
+  ASSERT_TRUE(RowMenuGone());
+  EXPECT_EQ(FileKeys(MacroFile(0)), (std::vector<std::string>{before[0], before[1], "down 1 2", "up 1 2"}));
+
+  // No macro selected (the last one deleted): no menu.
+  ASSERT_TRUE(driver_->Click("macro_btn_name_sub"));
+  ASSERT_EQ(editor_->GetSelectedMacro(), -1);
+  driver_->ContextMenuKey("macro_action_list");
+  EXPECT_EQ(RowMenu(), nullptr);
+}
+
+TEST_F(MacroEditorTest, TheKeyPanelsMacroChoiceFollowsNewRenamedImportedAndDeletedMacros) {
+  ASSERT_TRUE(KeyPanelMacros().empty());
+  ASSERT_TRUE(driver_->Click("macro_btn_name_add"));
+  ASSERT_TRUE(driver_->Click("macro_btn_name_add"));
+  EXPECT_EQ(KeyPanelMacros(), (std::vector<QString>{"macro_1", "macro_2"})) << "added";
+
+  ASSERT_TRUE(driver_->Select("macro_name_list", 0));
+  ASSERT_TRUE(driver_->Type("macro_edit_macroname", "Jump"));
+  ASSERT_TRUE(driver_->Click("macro_btn_name_edit"));
+  EXPECT_EQ(KeyPanelMacros(), (std::vector<QString>{"Jump", "macro_2"})) << "renamed";
+  ASSERT_TRUE(driver_->Type("macro_edit_macroname", "macro_2"));
+  ASSERT_TRUE(driver_->Click("macro_btn_name_edit"));
+  EXPECT_EQ(KeyPanelMacros(), (std::vector<QString>{"Jump", "macro_2"})) << "a refused name changes nothing";
+
+  // Imported: appended under its own name.
+  ASSERT_TRUE(driver_->Click("macro_inset_moveupkey_btn"));
+  const std::filesystem::path file = emulator.Root() / "jump.mac";
+  chosenFile_ = QString::fromStdString(file.string());
+  ASSERT_TRUE(driver_->Click("macro_btn_export"));
+  ASSERT_TRUE(driver_->Click("macro_btn_import"));
+  ASSERT_EQ(ListNames().size(), 3u);
+  std::vector<QString> expected{"Jump", "macro_2", QString::fromStdString(ListNames()[2])};
+  EXPECT_EQ(KeyPanelMacros(), expected) << "imported";
+
+  // Deleted: the first one goes, the others move up, as in the store.
+  ASSERT_TRUE(driver_->Select("macro_name_list", 0));
+  ASSERT_TRUE(driver_->Click("macro_btn_name_sub"));
+  expected.erase(expected.begin());
+  EXPECT_EQ(KeyPanelMacros(), expected) << "deleted";
+  std::vector<QString> stored;
+  for (const std::string& name : ListNames()) stored.push_back(QString::fromStdString(name));
+  EXPECT_EQ(stored, expected) << "the key panel and the store agree";
+
+  // A refused import adds nothing.
+  const std::filesystem::path bad = emulator.Root() / "bad.mac";
+  std::ofstream(bad) << "not JSON";
+  chosenFile_ = QString::fromStdString(bad.string());
+  ASSERT_TRUE(driver_->Click("macro_btn_import"));
+  EXPECT_EQ(KeyPanelMacros(), expected);
 }
 
 }  // namespace
