@@ -467,6 +467,29 @@ TEST_F(MacroEditorTest, TheContextMenuKeyOpensTheMenuOfTheSelectedRow) {
   ASSERT_TRUE(driver_->ContextMenuKey("macro_action_list"));
   CMenuWnd* menu = RowMenu();
   ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->ItemNames(), (QStringList{"redio_previous_record_time",
+                                            "redio_previous_constant_time",
+                                            "redio_previous_ignore_time",
+                                            "redio_later_record_time",
+                                            "redio_later_constant_time",
+                                            "redio_later_ignore_time",
+                                            "macro_action_edit",
+                                            "left_down",
+                                            "left_up",
+                                            "left_click",
+                                            "right_down",
+                                            "right_up",
+                                            "right_click",
+                                            "middle_down",
+                                            "middle_up",
+                                            "middle_click",
+                                            "forward_down",
+                                            "forward_up",
+                                            "forward_click",
+                                            "back_down",
+                                            "back_up",
+                                            "back_click"}))
+      << "every item the editor acts on, and no other";
   ASSERT_TRUE(UiDriver::ChooseMenuItem(*menu, "right_click"));
   ASSERT_TRUE(RowMenuGone());
   EXPECT_EQ(FileKeys(MacroFile(0)), (std::vector<std::string>{before[0], before[1], "down 1 2", "up 1 2"}));

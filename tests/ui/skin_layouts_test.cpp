@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEnterEvent>
 #include <QDirIterator>
+#include <QEnterEvent>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -26,13 +26,14 @@
 #include "common/trace.h"
 #include "controls/device_picture.h"
 #include "devices/catalogue.h"
-#include "support/scratch.h"
 #include "panels/key_set_control.h"
 #include "panels/shoot_control.h"
+#include "support/scratch.h"
 #include "svg_render.h"
 #include "ui/containers.h"
 #include "ui/controls.h"
 #include "ui/dialog_builder.h"
+#include "ui/menu.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
@@ -107,10 +108,14 @@ class Skin : public testing::Test {
   std::vector<std::unique_ptr<QWidget>> owned;
 };
 
-QStringList Layouts() {
+// The skin's window layouts; `menus` gives the menus under XML/Menus instead.
+QStringList Layouts(bool menus = false) {
   QStringList files;
   QDirIterator it(SkinDir() + "XML", {"*.xml"}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) files << QDir(SkinDir()).relativeFilePath(it.next());
+  while (it.hasNext()) {
+    const QString file = QDir(SkinDir()).relativeFilePath(it.next());
+    if (file.startsWith("XML/Menus/") == menus) files << file;
+  }
   files.sort();
   return files;
 }
@@ -132,6 +137,20 @@ TEST_F(Skin, EveryLayoutBuildsWithKnownElementsAndAttributesOnly) {
     EXPECT_NE(Build(layout, &window.GetManager()), nullptr) << layout.toStdString();
     for (const std::string& line : traces)
       ADD_FAILURE() << layout.toStdString() << ": " << line;
+  }
+}
+
+TEST_F(Skin, MenusLoadWithNamedItemsOnly) {
+  QStringList menus = Layouts(true);
+  ASSERT_FALSE(menus.isEmpty());
+  menus << "menu.xml";
+  for (const QString& file : menus) {
+    traces.clear();
+    CMenuWnd menu(nullptr);
+    EXPECT_TRUE(menu.Load(file)) << file.toStdString();
+    EXPECT_FALSE(menu.ItemNames().isEmpty()) << file.toStdString();
+    EXPECT_FALSE(menu.ItemNames().contains(QString())) << file.toStdString() << ": an item without a name";
+    EXPECT_TRUE(traces.empty()) << file.toStdString();
   }
 }
 
