@@ -10,17 +10,11 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "hook_messages.h"
 #include "input/fake_input_backend.h"
 
 namespace korvath::input {
 namespace {
-
-struct Sent {
-  std::string message;  // the message's name
-  uintptr_t wParam;
-  KeyboardEventRecord key;
-  MouseEventRecord mouse;
-};
 
 class DeviceHookTest : public ::testing::Test {
  protected:
@@ -30,17 +24,7 @@ class DeviceHookTest : public ::testing::Test {
     hook_ = std::make_unique<CDeviceHook>(std::move(backend));
   }
 
-  CDeviceHook::Target Target() {
-    return [this](MessageId message, uintptr_t wParam, intptr_t lParam) -> intptr_t {
-      Sent sent{std::string(NamedMessageName(message)), wParam, {}, {}};
-      if (sent.message.starts_with("WM_HOOK_KEY_MS"))
-        sent.mouse = *reinterpret_cast<const MouseEventRecord*>(lParam);
-      else
-        sent.key = *reinterpret_cast<const KeyboardEventRecord*>(lParam);
-      sent_.push_back(sent);
-      return 0;
-    };
-  }
+  CDeviceHook::Target Target() { return RecordInto(sent_); }
   void Key(unsigned evdev, bool down, uint32_t time = 0) {
     backend_->Inject({RawInputEvent::Kind::kKey, down, evdev, time, 0, 0});
   }

@@ -14,18 +14,12 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "hook_messages.h"
 #include "input/device_hook.h"
 #include "input/in_window_input_backend.h"
 
 namespace korvath::input {
 namespace {
-
-struct Sent {
-  std::string message;
-  uintptr_t wParam;
-  KeyboardEventRecord key;
-  MouseEventRecord mouse;
-};
 
 // Counts the key and button events that reach a widget.
 class KeyCounter : public QObject {
@@ -52,17 +46,7 @@ class InWindowBackendTest : public ::testing::Test {
     hook_ = std::make_unique<CDeviceHook>(std::make_unique<InWindowInputBackend>());
   }
 
-  CDeviceHook::Target Target() {
-    return [this](MessageId message, uintptr_t wParam, intptr_t lParam) -> intptr_t {
-      Sent sent{std::string(NamedMessageName(message)), wParam, {}, {}};
-      if (sent.message.starts_with("WM_HOOK_KEY_MS"))
-        sent.mouse = *reinterpret_cast<const MouseEventRecord*>(lParam);
-      else
-        sent.key = *reinterpret_cast<const KeyboardEventRecord*>(lParam);
-      sent_.push_back(sent);
-      return 0;
-    };
-  }
+  CDeviceHook::Target Target() { return RecordInto(sent_); }
   void Key(QEvent::Type type, int qtKey, unsigned evdev, const QString& text = {}, bool autoRepeat = false) {
     QKeyEvent event(type, qtKey, Qt::NoModifier, evdev + 8, 0, 0, text, autoRepeat);
     QCoreApplication::sendEvent(edit_.windowHandle(), &event);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "hook_messages.h"
 #include "input/device_hook.h"
 #include "input/x11_input_backend.h"
 
@@ -67,13 +68,6 @@ class PostQueue {
   std::deque<std::function<void()>> tasks_;
 };
 
-struct Sent {
-  std::string message;
-  uintptr_t wParam;
-  KeyboardEventRecord key;
-  MouseEventRecord mouse;
-};
-
 class X11HookTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,17 +83,7 @@ class X11HookTest : public ::testing::Test {
     if (display_) XCloseDisplay(display_);
   }
 
-  CDeviceHook::Target Target() {
-    return [this](MessageId message, uintptr_t wParam, intptr_t lParam) -> intptr_t {
-      Sent sent{std::string(NamedMessageName(message)), wParam, {}, {}};
-      if (sent.message.starts_with("WM_HOOK_KEY_MS"))
-        sent.mouse = *reinterpret_cast<const MouseEventRecord*>(lParam);
-      else
-        sent.key = *reinterpret_cast<const KeyboardEventRecord*>(lParam);
-      sent_.push_back(sent);
-      return 0;
-    };
-  }
+  CDeviceHook::Target Target() { return RecordInto(sent_); }
 
   void Press(unsigned keycode) {
     XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
