@@ -42,7 +42,8 @@ TEST(ProfileList, SelectedEntryAndTheListsThatCannotServe) {
   };
   const Case cases[] = {
       {R"({"profilelist": [{"profileUUID": "a"}, {"profileUUID": "b"}], "profileselect": 1})", "b", false},
-      {R"({"profilelist": [{"profileUUID": "a"}, {"profileUUID": "b"}], "profileselect": 7})", "a", false},
+      // A selection beyond the list is clamped to its last entry.
+      {R"({"profilelist": [{"profileUUID": "a"}, {"profileUUID": "b"}], "profileselect": 7})", "b", false},
       {R"({"profilelist": [{"profileUUID": "a"}], "profileselect": -1})", "a", false},
       {R"({"profilelist": [{"profileUUID": "../../x"}], "profileselect": 0})", nullptr, true},
       {R"({"profilelist": [], "profileselect": 0})", nullptr, false},
