@@ -1,6 +1,7 @@
 #include "app/control_classes.h"
 
 #include "controls/device_picture.h"
+#include "controls/power_panel.h"
 #include "devices/pages/device_classes.h"
 #include "devices/pages/device_page.h"
 #include "panels/key_set_control.h"
@@ -20,7 +21,7 @@ const std::vector<ControlClassRow>& ControlClassTable() {
       {"CCloudShareListItemUI", {}},
       {"CUpdateInfoListItemUI", {}},
       {"CDeviceOptionUI", {}},
-      {"CMpDevicePowerUI", {}},
+      {"CMpDevicePowerUI", [] { return static_cast<CControlUI*>(new CMpDevicePowerUI); }},
       {"CComboEditContainerElementUI", {}},
       {"CHandImgButtonUI", {}},
       {"CHandImgSelectButtonUI", {}},

@@ -7,6 +7,7 @@
 #include "app/device_option.h"
 #include "common/messages.h"
 #include "common/trace.h"
+#include "controls/power_panel.h"
 #include "devices/pages/device_classes.h"
 #include "devices/pages/device_page.h"
 #include "ui/containers.h"
@@ -161,6 +162,8 @@ CMorvanixUSBDevice* DeviceStrip::BuildPanels(int interfaceRow) {
   // The power panel.
   CControlUI* powerPanel = power.release();
   powers->Add(powerPanel);
+  if (auto* panel = dynamic_cast<CMpDevicePowerUI*>(powerPanel))
+    panel->SetPowerDeviceType(static_cast<int>(type.kindCode), static_cast<int>(type.subCode));
   powerPanels_.push_back(powerPanel);
 
   // The device object: the catalogue row gives its counts, flags, names and

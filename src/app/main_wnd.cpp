@@ -19,6 +19,7 @@
 #include "common/paths.h"
 #include "common/trace.h"
 #include "controls/device_picture.h"
+#include "controls/power_panel.h"
 #include "devices/pages/device_classes.h"
 #include "devices/pages/device_page.h"
 #include "devices/pages/key_set_panel.h"
@@ -111,6 +112,7 @@ CControlUI* CMainWnd::CreateControl(const QString& className) {
   if (className.compare("SelectPanel", Qt::CaseInsensitive) == 0) return new CSelectPanelUI;
   if (className.compare("DeviceKeyButton", Qt::CaseInsensitive) == 0) return new CDeviceKeyButtonUI;
   if (className.compare("LightControl", Qt::CaseInsensitive) == 0) return new CLightControlUI;
+  if (className.compare("CMpDevicePowerUI", Qt::CaseInsensitive) == 0) return new CMpDevicePowerUI;
   if (className.compare("CMacroControlUI", Qt::CaseInsensitive) == 0) return new CMacroControlUI;
   if (CMorvanixUSBDevice* device = CreateDeviceObject(className)) return device;
   if (className.compare("KeySetControl", Qt::CaseInsensitive) == 0 ||

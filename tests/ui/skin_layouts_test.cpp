@@ -25,6 +25,7 @@
 
 #include "common/trace.h"
 #include "controls/device_picture.h"
+#include "controls/power_panel.h"
 #include "devices/catalogue.h"
 #include "panels/key_set_control.h"
 #include "panels/shoot_control.h"
@@ -67,6 +68,7 @@ class SkinClasses : public IDialogBuilderCallback {
     // The macro editor panel is a horizontal layout with its controls inside.
     if (name.compare(QLatin1String("CMacroControlUI"), Qt::CaseInsensitive) == 0) return new CHorizontalLayoutUI;
     if (name.compare(QLatin1String("CShootControlUI"), Qt::CaseInsensitive) == 0) return new CShootControlUI;
+    if (name.compare(QLatin1String("CMpDevicePowerUI"), Qt::CaseInsensitive) == 0) return new CMpDevicePowerUI;
     return nullptr;
   }
 };
@@ -317,6 +319,7 @@ TEST_F(Skin, StripEntryAndPowerPanelCarryTheNamedControls) {
 
   CControlUI* power = Build("XML\\CustomControlXML\\MpDevicePower.xml");
   ASSERT_NE(power, nullptr);
+  EXPECT_EQ(power->GetClass(), "MpDevicePower");
   for (const char* name : {"device_power_Layout", "device_power_value", "device_wuxian_logo", "device_power_status",
                            "device_Power_progress", "device_phone_type"})
     EXPECT_NE(CPaintManagerUI::FindSubControlByName(power, name), nullptr) << name;

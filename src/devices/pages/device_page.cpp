@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "common/messages.h"
 #include "controls/device_picture.h"
+#include "controls/power_panel.h"
 #include "profiles/basic_profile.h"
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
+#include "ui/window.h"
 
 namespace korvath {
 namespace {
@@ -53,9 +56,20 @@ void CMorvanixUSBDevice::SetShowsPower(bool on) {
 
 void CMorvanixUSBDevice::ApplyPowerPart() {
   if (!powerPanel_) return;
+  if (auto* panel = dynamic_cast<CMpDevicePowerUI*>(powerPanel_)) {
+    panel->ShowPowerLayout(core_.GetShowsPower());
+    return;
+  }
   if (CControlUI* part =
           CPaintManagerUI::FindSubControlByName(powerPanel_, QStringLiteral("device_power_Layout")))
     part->SetVisible(core_.GetShowsPower());
+}
+
+void CMorvanixUSBDevice::ShowPowerReport(const uint8_t* bytes, size_t length) {
+  constexpr size_t kForwardedByte = 4;
+  if (auto* panel = dynamic_cast<CMpDevicePowerUI*>(powerPanel_)) panel->ShowPowerReport(bytes, length);
+  const uint8_t forwarded = bytes && length > kForwardedByte ? bytes[kForwardedByte] : 0;
+  if (mainWindow_) mainWindow_->SendMessage(kMsgPowerReport, forwarded, 0);
 }
 
 void CMorvanixUSBDevice::SetKeyCount(int count) {

@@ -111,6 +111,11 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   CControlUI* GetPowerPanel() const { return powerPanel_; }
   void SetShowsPower(bool on);
   bool GetShowsPower() const { return core_.GetShowsPower(); }
+  // A power report the device read (command 0x1A, normally 6 bytes; a
+  // shorter one reads zeros past its end): shown on the power panel, then
+  // the main window is sent 0x0D01 with byte 4 as wParam. The device classes
+  // call it after a successful power read, on the UI thread.
+  void ShowPowerReport(const uint8_t* bytes, size_t length);
   void SetLightPanel(IDeviceLightPanel* panel) { lightPanel_ = panel; }
   IDeviceLightPanel* GetLightPanel() const { return lightPanel_; }
   void SetMainWindow(WindowImplBase* window) { mainWindow_ = window; }

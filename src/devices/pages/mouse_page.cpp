@@ -340,7 +340,8 @@ int CMorvanixMouseDevice::PollPowerStatus() {
   UpdatePreviewSleep();
   const int result = mouse_.PollPowerStatus(IsPowerPollingSuspended());
   if (result != kResultOk) return 0;
-  if (WindowImplBase* window = GetMainWindow()) window->SendMessage(kMsgPowerReport, mouse_.Power()[4], 0);
+  const PowerReport& report = mouse_.Power();
+  ShowPowerReport(report.data(), report.size());
   return 1;
 }
 
