@@ -1,7 +1,5 @@
 #include "panels/macro_handlers.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <algorithm>
 #include <string_view>
@@ -14,31 +12,29 @@
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
 #include "ui/window.h"
+#include "windows/file_dialog.h"
+#include "windows/msg_wnd.h"
 
 namespace korvath {
 namespace {
 
-CMacroHandler::Confirm& ConfirmHook() {
-  static CMacroHandler::Confirm confirm;
-  return confirm;
+// The main window the editor is shown in, which owns the program's messages
+// and dialogs, and its DPI.
+WindowImplBase* OwnerOf(const CMacroControlUI& editor) {
+  return editor.GetWindow();
 }
-CMacroHandler::ChooseFile& ChooseFileHook() {
-  static CMacroHandler::ChooseFile choose;
-  return choose;
-}
-
-bool AskUser(const QString& textId) {
-  if (ConfirmHook()) return ConfirmHook()(textId);
-  const QString text = CResourceManager::GetInstance().GetText(textId);
-  return QMessageBox::question(nullptr, QString(), text, QMessageBox::Ok | QMessageBox::Cancel) ==
-         QMessageBox::Ok;
+int DpiOf(const CMacroControlUI& editor) {
+  WindowImplBase* window = editor.GetWindow();
+  return window ? window->GetManager().GetDPI() : 96;
 }
 
-QString AskFile(bool save) {
-  if (ChooseFileHook()) return ChooseFileHook()(save);
-  const QString filter = QStringLiteral("Macro Files(*.mac)");
-  return save ? QFileDialog::getSaveFileName(nullptr, QString(), QString(), filter)
-              : QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
+// A question with two buttons; true when the user confirms.
+bool AskUser(const CMacroControlUI& editor, const QString& textId) {
+  return ShowMessageBox(OwnerOf(editor), QString(), textId, DpiOf(editor), true, 2) == 1;
+}
+
+QString AskFile(const CMacroControlUI& editor, bool save) {
+  return ChooseFile(OwnerOf(editor), save, QStringLiteral("Macro Files(*.mac)"), QStringLiteral("*.mac;"));
 }
 
 // The editor that is recording: the hooks' messages and their end belong to
@@ -112,10 +108,10 @@ void StopRecording(CMacroControlUI& editor, bool removeHooks) {
 
 void DeleteSelectedMacro(CMacroControlUI& editor, CMorvanixUSBDevice& device) {
   const int macro = editor.GetSelectedMacro();
-  if (macro < 0 || !AskUser("message_text_4")) return;
+  if (macro < 0 || !AskUser(editor, "message_text_4")) return;
   const UsedMacroList used = device.CollectUsedMacros();
   const bool inUse = std::find(used.begin(), used.end(), macro) != used.end();
-  if (inUse && !AskUser("message_text_2")) return;
+  if (inUse && !AskUser(editor, "message_text_2")) return;
   // Keys of this macro fall back to their default, keys of later ones move
   // down one: the store rewrites every profile of the folder.
   const bool keysChange = std::any_of(used.begin(), used.end(), [macro](int m) { return m >= macro; });
@@ -150,7 +146,8 @@ bool OnClick(CMacroControlUI& editor, CMorvanixUSBDevice& device, const QString&
     const std::wstring renamed = editor.RenameMacro(&index);
     if (index < 0) return true;
     if (renamed.empty()) {
-      editor.ShowNotice("message_text_5");
+      // A name another macro has: told in a message without an owner.
+      ShowMessageBox(nullptr, QString(), QStringLiteral("message_text_5"), DpiOf(editor), true, 1);
     } else {
       device.LoadNameLists();
       if (CKeySetControlUI* keys = KeyPanelOf(device))
@@ -162,10 +159,10 @@ bool OnClick(CMacroControlUI& editor, CMorvanixUSBDevice& device, const QString&
     editor.CancelEdits();
   } else if (name == "macro_btn_export") {
     if (editor.GetSelectedMacro() < 0) return true;
-    const QString path = AskFile(true);
+    const QString path = AskFile(editor, true);
     if (!path.isEmpty() && !editor.ExportMacro(path.toStdString())) editor.ShowNotice("macro_export_failed");
   } else if (name == "macro_btn_import") {
-    const QString path = AskFile(false);
+    const QString path = AskFile(editor, false);
     if (path.isEmpty()) return true;
     if (const std::wstring imported = editor.ImportMacro(path.toStdString()); imported.empty())
       editor.ShowNotice("macro_import_refused");
@@ -228,13 +225,6 @@ constexpr RecordMenuItem kRecordMenuItems[] = {
 };
 
 }  // namespace
-
-void CMacroHandler::SetConfirm(Confirm confirm) {
-  ConfirmHook() = std::move(confirm);
-}
-void CMacroHandler::SetChooseFile(ChooseFile choose) {
-  ChooseFileHook() = std::move(choose);
-}
 
 CMacroControlUI* CMacroHandler::EditorOf(CMorvanixUSBDevice* device) {
   if (!device) return nullptr;

@@ -15,6 +15,10 @@
 // cannot be watched ends the recording at once with a notice, instead of
 // recording nothing while the user types into other programs.
 //
+// Questions and messages go through the message window (windows/msg_wnd.h),
+// files are chosen in the file dialog (windows/file_dialog.h); tests answer
+// both through their seams.
+//
 // Deleting a macro: confirmed ("message_text_4", and "message_text_2" when
 // a key uses it); the store renumbers the profiles' macro references (keys
 // of the deleted macro get their default, later ones move down one); when
@@ -60,13 +64,6 @@ class CMacroHandler {
   // The device's macro editor, set up from its user folder at first use;
   // null for a device without one.
   static CMacroControlUI* EditorOf(CMorvanixUSBDevice* device);
-
-  // Questions to the user; tests put their own answers in. Confirm gets a
-  // language text id; ChooseFile gives a path or empty (cancelled).
-  using Confirm = std::function<bool(const QString& textId)>;
-  using ChooseFile = std::function<QString(bool save)>;
-  static void SetConfirm(Confirm confirm);
-  static void SetChooseFile(ChooseFile choose);
 };
 
 }  // namespace korvath

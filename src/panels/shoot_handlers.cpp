@@ -1,31 +1,21 @@
 #include "panels/shoot_handlers.h"
 
-#include <QFileDialog>
-
 #include "devices/pages/mouse_page.h"
 #include "panels/panel_handlers.h"
 #include "panels/shoot_control.h"
 #include "ui/controls.h"
 #include "ui/resource_manager.h"
+#include "windows/file_dialog.h"
 
 namespace korvath {
 namespace {
-
-const QString kFilter = QStringLiteral("Shoot Files(*.shoot)");
 
 QString Text(const char* id) {
   return CResourceManager::GetInstance().GetText(QString::fromLatin1(id));
 }
 
-CShootHandler::FileChooser& Chooser() {
-  static CShootHandler::FileChooser chooser;
-  return chooser;
-}
-
 QString AskForFile(bool save, QWidget* parent) {
-  if (Chooser()) return Chooser()(save);
-  return save ? QFileDialog::getSaveFileName(parent, QString(), QString(), kFilter)
-              : QFileDialog::getOpenFileName(parent, QString(), QString(), kFilter);
+  return ChooseFile(parent, save, QStringLiteral("Shoot Files(*.shoot)"), QStringLiteral("*.shoot;"));
 }
 
 std::filesystem::path PathOf(const QString& text) {
@@ -55,12 +45,6 @@ bool OnClick(CMorvanixMouseDevice& mouse, CShootControlUI& panel, const QString&
 }
 
 }  // namespace
-
-CShootHandler::FileChooser CShootHandler::SetFileChooser(FileChooser chooser) {
-  FileChooser previous = std::move(Chooser());
-  Chooser() = std::move(chooser);
-  return previous;
-}
 
 QString CShootHandler::UploadMessage(int result) {
   if (result == kResultOk) return Text("shoot_upload_done");

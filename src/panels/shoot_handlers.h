@@ -27,13 +27,7 @@ class CShootControlUI;
 
 class CShootHandler {
  public:
-  // Asks the user for a file: `save` for the export; an empty result is a cancel.
-  using FileChooser = std::function<QString(bool save)>;
-
   static bool Handle(const TNotifyUI& msg, CMorvanixUSBDevice* selected);
-  // Tests answer the file dialogs here (an empty chooser restores the real
-  // dialogs). Returns the previous chooser.
-  static FileChooser SetFileChooser(FileChooser chooser);
   // The message shown for the result of UploadShootTables (empty for success).
   static QString UploadMessage(int result);
   // The shooting panel of a mouse, else null.

@@ -20,6 +20,8 @@
 #include "ui/controls.h"
 #include "ui/menu.h"
 #include "ui/ui_driver.h"
+#include "windows/file_dialog.h"
+#include "windows/msg_wnd.h"
 
 namespace korvath {
 namespace {
@@ -79,11 +81,20 @@ class MacroEditorTest : public test::EmulatedWindowTest {
     fake_ = backend.get();
     window->SetInputBackend(std::move(backend));
     window->SetTrayPresent([] { return true; });
-    CMacroHandler::SetConfirm([this](const QString& id) {
-      asked_.push_back(id);
-      return true;
+    SetMessageBoxAnswer([this](const MessageBoxRequest& request) {
+      // Every question the macro handlers ask is a two-button one; other
+      // messages are recorded apart.
+      if (request.buttonMode != 2) {
+        told_.push_back(request.textId);
+        return 1;
+      }
+      asked_.push_back(request.textId);
+      return 1;
     });
-    CMacroHandler::SetChooseFile([this](bool) { return chosenFile_; });
+    SetFileDialogAnswer([this](bool, const QString& description) {
+      fileDescriptions_.push_back(description);
+      return chosenFile_;
+    });
     mouse_ = dynamic_cast<CMorvanixMouseDevice*>(strip->Mice().at(0));
     ASSERT_NE(mouse_, nullptr);
     // The profile the key assignments are saved in.
@@ -107,8 +118,8 @@ class MacroEditorTest : public test::EmulatedWindowTest {
     ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override {
-    CMacroHandler::SetConfirm({});
-    CMacroHandler::SetChooseFile({});
+    SetMessageBoxAnswer({});
+    SetFileDialogAnswer({});
     EmulatedWindowTest::TearDown();
   }
 
@@ -167,6 +178,8 @@ class MacroEditorTest : public test::EmulatedWindowTest {
   CMacroControlUI* editor_ = nullptr;
   std::filesystem::path folder_;
   std::vector<QString> asked_;
+  std::vector<QString> told_;
+  std::vector<QString> fileDescriptions_;
   QString chosenFile_;
   std::unique_ptr<test::FrameLog> log_;
 };
@@ -202,11 +215,11 @@ TEST_F(MacroEditorTest, TheNameListMirrorsTheStoreAndEveryEditIsSavedAtOnce) {
   ASSERT_TRUE(driver_->Click("macro_btn_up")) << "row 0 moves no further";
   EXPECT_EQ(FileEvents(MacroFile(1)), (std::vector<std::string>{"up 5 10 50", "down 4 44 123"}));
 
-  // Rename: a name in use (in other letter case) is refused with a notice.
+  // Rename: a name in use (in other letter case) is refused with a message.
   ASSERT_TRUE(driver_->Type("macro_edit_macroname", "MACRO_1"));
   ASSERT_TRUE(driver_->Click("macro_btn_name_edit"));
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"macro_1", "macro_2"}));
-  EXPECT_TRUE(driver_->Find("macro_notice")->IsVisible());
+  EXPECT_EQ(told_, (std::vector<QString>{"message_text_5"})) << "the taken name is told";
   driver_->FindAs<CEditUI>("macro_edit_macroname")->setText("");
   ASSERT_TRUE(driver_->Type("macro_edit_macroname", "Jump"));
   ASSERT_TRUE(driver_->Click("macro_btn_name_edit"));
@@ -344,6 +357,8 @@ TEST_F(MacroEditorTest, ImportRefusesAFileThatIsNoMacroAndLeavesTheStoreAlone) {
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"macro_1", "macro_2"}));
   EXPECT_EQ(FileEvents(MacroFile(1)), FileEvents(MacroFile(0)));
   EXPECT_EQ(editor_->Editor().RowCount(), 1) << "the imported macro is shown";
+  EXPECT_EQ(fileDescriptions_, std::vector<QString>(3, QStringLiteral("Macro Files(*.mac)")))
+      << "import, export, import: each dialog offers macro files";
 }
 
 TEST_F(MacroEditorTest, DeletingAMacroRepairsTheKeysThatUseItAndWritesThemToTheMouse) {

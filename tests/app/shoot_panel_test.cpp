@@ -16,12 +16,13 @@
 #include "app/emulated_window.h"
 #include "devices/frame_log.h"
 #include "devices/pages/mouse_page.h"
-#include "support/scratch.h"
 #include "panels/shoot_control.h"
 #include "panels/shoot_handlers.h"
+#include "support/scratch.h"
 #include "ui/controls.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
+#include "windows/file_dialog.h"
 
 namespace korvath {
 namespace {
@@ -91,7 +92,7 @@ class ShootPanelTest : public test::EmulatedWindowTest {
     folder_ = emulator.Root() / "data" / "Tarnwell Korvath Q7" / "mouse";
   }
   void TearDown() override {
-    CShootHandler::SetFileChooser({});
+    SetFileDialogAnswer({});
     EmulatedWindowTest::TearDown();
   }
   // Plugs the mouse, waits for its connect-time read (0x07, then 0x02) and
@@ -203,19 +204,22 @@ TEST_F(ShootPanelTest, ImportAndExportGoThroughTheFileChooser) {
   test::ScratchDir outside;
   const fs::path source = outside.Write("mine.shoot", "not a table");
   bool askedToSave = true;
-  CShootHandler::SetFileChooser([&](bool save) {
+  QString description;
+  SetFileDialogAnswer([&](bool save, const QString& described) {
     askedToSave = save;
+    description = described;
     return QString::fromStdString((save ? outside.path() / "out" : source).string());
   });
   ASSERT_TRUE(driver_->Click("shootdate_export_btn"));
   EXPECT_TRUE(askedToSave);
+  EXPECT_EQ(description, QStringLiteral("Shoot Files(*.shoot)"));
   EXPECT_EQ(Bytes(outside.path() / "out.shoot"), Bytes(Gun(0))) << "the extension added";
   ASSERT_TRUE(driver_->Click("shootdate_import_btn"));
   EXPECT_FALSE(askedToSave);
   EXPECT_EQ(Bytes(Gun(0)), "not a table");
   EXPECT_EQ(driver_->Find("bullet_x_eidt")->GetText(), "0");
   // A cancelled dialog changes nothing.
-  CShootHandler::SetFileChooser([](bool) { return QString(); });
+  SetFileDialogAnswer([](bool, const QString&) { return QString(); });
   ASSERT_TRUE(driver_->Click("shootdate_import_btn"));
   EXPECT_EQ(Bytes(Gun(0)), "not a table");
 }
