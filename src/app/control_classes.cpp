@@ -1,5 +1,6 @@
 #include "app/control_classes.h"
 
+#include "controls/circle_progress.h"
 #include "controls/device_picture.h"
 #include "controls/power_panel.h"
 #include "devices/pages/device_classes.h"
@@ -13,7 +14,7 @@ namespace korvath {
 
 const std::vector<ControlClassRow>& ControlClassTable() {
   static const std::vector<ControlClassRow> rows = {
-      {"CCircleProgressUI", {}},
+      {"CCircleProgressUI", [] { return static_cast<CControlUI*>(new CCircleProgressUI); }},
       {"CChartViewUI", {}},
       {"CWndUI", {}},
       {"CSelectPanelUI", [] { return static_cast<CControlUI*>(new CSelectPanelUI); }},

@@ -141,6 +141,7 @@ class CProgressUI : public QWidget, public CControlUI {
   }
   int GetMinValue() const { return min_; }
   int GetMaxValue() const { return max_; }
+  QColor GetForeColor() const { return foreColor_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
