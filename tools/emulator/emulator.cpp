@@ -998,6 +998,27 @@ void Emulator::EditMemory(Model model, const std::function<void(MemoryImage&)>& 
   edit(server_->ImageOf(model, unit));
 }
 
+void Emulator::SetBattery(Model model, const Battery& battery, int unit) {
+  static const char* const kModelNames[kModelCount] = {"mouse", "keyboard", "pad", "headset"};
+  std::lock_guard<std::mutex> hold(server_->lock_);
+  MemoryImage& image = server_->ImageOf(model, unit);
+  image.battery = battery;
+  image.battery.since = Battery::Clock::now();
+  WriteBatteryReport(image.battery, image.block);
+  server_->LogEvent("battery", "\"model\":\"" + std::string(kModelNames[static_cast<int>(model)]) +
+                                   "\",\"unit\":" + std::to_string(unit) +
+                                   ",\"level\":" + std::to_string(battery.level) + ",\"state\":\"" +
+                                   ChargeStateName(battery.state) + "\",\"phone\":\"" +
+                                   PhoneKindName(battery.phone) + "\"");
+}
+
+Battery Emulator::BatteryOf(Model model, int unit) const {
+  std::lock_guard<std::mutex> hold(server_->lock_);
+  Battery battery = server_->ImageOf(model, unit).battery;
+  AdvanceBattery(battery, Battery::Clock::now());
+  return battery;
+}
+
 ProductStats Emulator::Stats(Product product, int unit) const {
   std::lock_guard<std::mutex> hold(server_->lock_);
   ProductStats stats = server_->StateOf(product, unit).stats;

@@ -42,6 +42,8 @@
 #include <string_view>
 #include <vector>
 
+#include "emulator/battery.h"
+
 namespace korvath::emu {
 
 // What can be plugged: one USB device each.
@@ -118,6 +120,8 @@ struct MemoryImage {
   std::vector<uint8_t> shoot;         // 0x17 write
   std::vector<uint8_t> ledFrame;      // 0x12 write: host-driven LED frame
   std::vector<uint8_t> block;         // 0x1A read: the power report at offset 0 (6 bytes)
+  Battery battery;                    // what the power report tells; written into `block`
+                                      // when it is set and when its level moves
   // The headset's LED output reports: [zone 0x22 / 0x44][plane 0xAA..0xAF][7 values].
   std::array<std::array<std::array<uint8_t, 7>, 6>, 2> headsetLeds{};
   bool sequenceOpen = false;  // between 0x01 and 0x02
@@ -276,6 +280,12 @@ class Emulator {
   //   {"t_us":...,"event":"plug"|"unplug"|"violation"|"fault"|"link"|...,...}
   // t_us is CLOCK_MONOTONIC in microseconds.
   bool SetLogFile(const std::filesystem::path& file);
+
+  // The battery of a model unit, which its power report tells. Setting it
+  // writes the report at once and starts its steps from now; BatteryOf
+  // gives it moved on to now (as the next power read will find it).
+  void SetBattery(Model model, const Battery& battery, int unit = 0);
+  Battery BatteryOf(Model model, int unit = 0) const;
 
   // The memory image of a model unit (the mouse and its receiver share unit n).
   MemoryImage Memory(Model model, int unit = 0) const;

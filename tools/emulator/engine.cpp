@@ -335,9 +335,6 @@ MemoryImage FactoryImage(Model model) {
   m.keyAttributes.assign(512, 0);
   m.ledFrame.assign(512, 0);
   m.block.assign(64, 0);
-  // Power report: byte 4 is the battery level in percent.
-  m.block[0] = 0x01;
-  m.block[4] = 100;
   m.info[0] = 0x01;  // firmware version 1.2
   m.info[1] = 0x02;
   switch (model) {
@@ -355,8 +352,6 @@ MemoryImage FactoryImage(Model model) {
       // record is the active profile, 0.
       for (int p = 0; p < kMouseOnboardProfiles; ++p) PutMouseProfile(m.settings, p);
       m.shoot.assign(kMouseShootMemory, 0);
-      // The power report: byte 4 the battery level in percent.
-      m.block[4] = 85;
       break;
     case Model::kKeyboard:
       m.info[5] = static_cast<uint8_t>(kKeyboardSlots);  // key slots
@@ -375,6 +370,13 @@ MemoryImage FactoryImage(Model model) {
       break;
   }
   m.macro.assign(m.info[6] * 128u, 0);
+  // The battery: the wireless mouse and the headset on battery, the pad on
+  // its cable with no phone on its charger; all steady until a test moves them.
+  const bool onBattery = model == Model::kMouse || model == Model::kHeadset;
+  m.battery.level = model == Model::kMouse ? 85 : model == Model::kHeadset ? 60 : kBatteryFullPercent;
+  m.battery.state = onBattery ? ChargeState::kBattery : ChargeState::kFull;
+  m.battery.since = Battery::Clock::now();
+  WriteBatteryReport(m.battery, m.block);
   return m;
 }
 
@@ -450,7 +452,12 @@ EngineAnswer AnswerCommand(MemoryImage& memory, const uint8_t* frame64, bool fra
       case 0x12: write(memory.ledFrame, memory.ledFrame.size()); break;
       case 0x15: write(memory.macro, memory.info[6] * 128u); break;
       case 0x17: write(memory.shoot, memory.shoot.size()); break;
-      case 0x1A: read(memory.block.data(), memory.block.size()); break;
+      case 0x1A:
+        // The battery moved since the last read: the report tells it now.
+        if (AdvanceBattery(memory.battery, Battery::Clock::now()))
+          WriteBatteryReport(memory.battery, memory.block);
+        read(memory.block.data(), memory.block.size());
+        break;
       case 0x1B: read(memory.keyAttributes.data(), memory.keyAttributes.size()); break;
       case 0x1C: ++memory.pcLightingCount; break;
       case 0xAA: reply[8] = 0xFF; break;  // the device answers through its link

@@ -38,6 +38,8 @@ constexpr const char* kHelp =
     "companion <product> standard|shifted [unit] (the companion report's layout, from the next plug)\n"
     "the mouse itself: press [unit]; changed [unit]; profile <0-3> [unit]; stage <0-4> [unit]\n"
     "the keyboard itself: kb-changed [unit]; kb-profile <0-3> [unit]; kb-effect <0-255> [unit]\n"
+    "the battery (power report): battery <product> [<level> full|charging|battery [none|iphone|samsung|other] "
+    "[step-ms]] (one percent per step, down on battery, up while charging)\n"
     "products: mouse mouse-receiver keyboard keyboard-receiver pad headset\n"
     "faults: no-reply late-reply wrong-command status-ff status-fe disconnect flood "
     "truncated-descriptor";
@@ -174,6 +176,31 @@ PromptResult ExecuteCommand(Emulator& emulator, std::string_view line) {
   }
   if (verb == "clear") {
     emulator.ClearFaults(*product);
+    return {};
+  }
+  if (verb == "battery") {
+    // battery <product>: tells it; with a level and a state: sets it.
+    const Model model = ModelOf(*product);
+    if (w.size() == 2) {
+      const Battery b = emulator.BatteryOf(model);
+      return {true, false,
+              std::to_string(b.level) + "% " + ChargeStateName(b.state) + " phone " + PhoneKindName(b.phone) +
+                  " step " + std::to_string(b.step.count()) + " ms"};
+    }
+    constexpr const char* kUsage =
+        "usage: battery <product> [<level 0-255> full|charging|battery [none|iphone|samsung|other] [step-ms]]";
+    std::optional<long> level = Number(w[2]);
+    std::optional<ChargeState> state = w.size() > 3 ? ChargeStateFromName(w[3]) : std::nullopt;
+    std::optional<PhoneKind> phone = w.size() > 4 ? PhoneKindFromName(w[4]) : PhoneKind::kNone;
+    std::optional<long> step = w.size() > 5 ? Number(w[5]) : 0L;
+    if (!level || *level > 255 || !state || !phone || !step || *step > 86400000 || w.size() > 6)
+      return Refuse(kUsage);
+    Battery battery;
+    battery.level = static_cast<uint8_t>(*level);
+    battery.state = *state;
+    battery.phone = *phone;
+    battery.step = std::chrono::milliseconds(*step);
+    emulator.SetBattery(model, battery);
     return {};
   }
   return Refuse("unknown command; try help");

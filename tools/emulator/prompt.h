@@ -10,6 +10,8 @@
 //   profile <0-3> [unit]           stage <0-4> [unit]  (the mouse's profile and DPI buttons)
 //   kb-changed [unit]              kb-profile <0-3> [unit]
 //   kb-effect <0-255> [unit]       (the keyboard's settings read-back, profile and effect keys)
+//   battery <product> [<level> full|charging|battery [none|iphone|samsung|other] [step-ms]]
+//                                  (the power report; one percent per step, 0 steady)
 //   status                         help                quit
 // Products: mouse, mouse-receiver, keyboard, keyboard-receiver, pad, headset.
 // Numbers may be decimal or 0x-hex.
