@@ -3,7 +3,8 @@
 # korvath_folder_<name> is true when folder <name> (src/<name>, tools/<name>,
 # tests/<name>) takes part in this build: all of them unless KORVATH_FOLDERS
 # names a subset. Lets one folder be worked on while another is mid-change.
-foreach(folder common ui device_link devices profiles macros input panels update windows controls app emulator probe)
+foreach(folder common ui device_link devices profiles macros input panels update windows controls app emulator probe
+    audio_record audio)
   if(NOT KORVATH_FOLDERS OR folder IN_LIST KORVATH_FOLDERS)
     set(korvath_folder_${folder} TRUE)
   else()

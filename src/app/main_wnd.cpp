@@ -23,6 +23,7 @@
 #include "devices/pages/device_classes.h"
 #include "devices/pages/device_page.h"
 #include "devices/pages/key_set_panel.h"
+#include "devices/pages/keyboard_page.h"
 #include "input/in_window_input_backend.h"
 #include "panels/key_set_control.h"
 #include "panels/light_control.h"
@@ -40,6 +41,8 @@ namespace {
 
 constexpr const char* kTitle = "Tarnwell Korvath Q7 Interface";
 constexpr const char* kIcon = "image/logo.svg";
+// The keyboard's effect that follows the sound korvath-audio hears.
+constexpr int kSoundReactiveEffect = 29;
 
 void TraceUi(const QString& line) { Trace("app", line.toStdString()); }
 
@@ -55,6 +58,8 @@ CMainWnd::CMainWnd() {
 
 CMainWnd::~CMainWnd() {
   SetFileNoticeSink({});
+  // A recorder we started is asked to end (bounded wait).
+  audioLauncher_.reset();
   StopWorkers();
   // The keyboard is given back before anything else goes; the panels that
   // would hear of it are going too.
@@ -172,6 +177,19 @@ void CMainWnd::OnWindowInit() {
   dbus_ = std::make_unique<CDbusService>(*this, QDBusConnection::sessionBus(), dbusNames_);
   if (!dbus_->Start()) TraceUi("session bus service not available: " + dbus_->Error());
   dbus_->AnnounceLightControl(pcLighting_);
+  // The audio-recording program is greeted whenever it comes onto the bus.
+  audioLink_ = std::make_unique<CAudioRecordLink>(*dbus_, QDBusConnection::sessionBus(), dbusNames_.audioRecord,
+                                                  [this] {
+                                                    ShowAudioNotice(QString());
+                                                    // SendAudioStyleColour();
+                                                  });
+  audioLauncher_ = std::make_unique<CAudioRecorderLauncher>(
+      dbusNames_.audioRecord, [this] { return dbus_ && dbus_->IsAudioRecordPresent(); },
+      [this](const QString& textId, const QString& detail) {
+        TraceUi("sound-reactive lighting: " + textId + " " + detail);
+        ShowAudioNotice(textId);
+      });
+  audioLink_->Start();
   // The stored language, or on the first start the system's.
   std::vector<std::string> systemLanguages;
   for (const QString& name : QLocale::system().uiLanguages()) systemLanguages.push_back(name.toStdString());
@@ -306,8 +324,25 @@ std::string CMainWnd::CheckGameArguments(uint32_t wParam, int32_t lParam) {
   }
 }
 
-void CMainWnd::OnCopyData(uint32_t, const std::vector<uint8_t>&) {
-  // The sound-reactive lighting handlers take frames and parameter blocks once they exist.
+void CMainWnd::OnCopyData(uint32_t identifier, const std::vector<uint8_t>& data) {
+  // Sound frames and parameter blocks go to the first keyboard in the list.
+  CMorvanixKeyboardDevice* keyboard =
+      strip_ && !strip_->Keyboards().empty() ? dynamic_cast<CMorvanixKeyboardDevice*>(strip_->Keyboards().front())
+                                             : nullptr;
+  std::unique_ptr<CKeyboardAudioInput> input;
+  if (keyboard) input = std::make_unique<CKeyboardAudioInput>(*keyboard);
+  soundFrames_.OnCopyData(identifier, data.data(), data.size(), input.get());
+}
+
+CAudioRecorderLauncher::Outcome CMainWnd::EnsureAudioRecorder() {
+  if (!audioLauncher_) return CAudioRecorderLauncher::Outcome::kCannotStart;
+  return audioLauncher_->EnsureRunning();
+}
+
+void CMainWnd::ShowAudioNotice(const QString& textId) {
+  if (!strip_) return;
+  for (CMorvanixUSBDevice* keyboard : strip_->Keyboards())
+    if (auto* panel = dynamic_cast<CLightControlUI*>(keyboard->GetLightPanel())) panel->ShowAudioNotice(textId);
 }
 
 IGameLightingDevice* CMainWnd::SelectedDevice() {
@@ -355,6 +390,13 @@ void CMainWnd::Notify(TNotifyUI& msg) {
   }
   // The feature panels' handlers act on the selected device; see panels/panel_handlers.h.
   if (strip_) DispatchToPanels(msg, strip_->SelectedDevice());
+  // The keyboard's sound-reactive effect needs the audio-recording program.
+  if (strip_ && msg.sType == notify::kItemSelect && msg.pSender &&
+      (msg.pSender->GetName() == QLatin1String("light_combo_modeSelect") ||
+       msg.pSender->GetName() == QLatin1String("light_combo_audiomodeSelect")))
+    if (auto* keyboard = dynamic_cast<CMorvanixKeyboardDevice*>(strip_->SelectedDevice());
+        keyboard && keyboard->Core().GetLightRecord().mode == kSoundReactiveEffect)
+      EnsureAudioRecorder();
   WindowImplBase::Notify(msg);
 }
 

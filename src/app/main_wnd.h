@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/audio_link.h"
+#include "app/audio_peer.h"
 #include "app/dbus_service.h"
 #include "app/device_access.h"
 #include "app/device_game_light.h"
@@ -109,6 +111,16 @@ class CMainWnd : public WindowImplBase,
   void OnGameMessage(MessageId game, uint32_t wParam, int32_t lParam) override;
   std::string CheckGameArguments(uint32_t wParam, int32_t lParam) override;
   void OnCopyData(uint32_t identifier, const std::vector<uint8_t>& data) override;
+  // The sound-reactive lighting: the audio-recording program's data and
+  // its start (app/audio_link.h, app/audio_peer.h). Starts korvath-audio
+  // when it is neither running nor on the bus.
+  CAudioRecorderLauncher::Outcome EnsureAudioRecorder();
+  CAudioRecorderLauncher* GetAudioLauncher() const { return audioLauncher_.get(); }
+  CAudioRecordLink* GetAudioLink() const { return audioLink_.get(); }
+  const CSoundFrameLink& GetSoundFrames() const { return soundFrames_; }
+  // A problem of the recorder (a language text id), shown on the first
+  // keyboard's lighting panel; empty clears it.
+  void ShowAudioNotice(const QString& textId);
   // IGameLightingHost
   IGameLightingDevice* SelectedDevice() override;
   void StartRestoreTimer(unsigned id, unsigned milliseconds) override;
@@ -260,6 +272,9 @@ class CMainWnd : public WindowImplBase,
   CLanguage language_;
   DbusNames dbusNames_;
   std::unique_ptr<CDbusService> dbus_;
+  std::unique_ptr<CAudioRecordLink> audioLink_;
+  std::unique_ptr<CAudioRecorderLauncher> audioLauncher_;
+  CSoundFrameLink soundFrames_;
   std::unique_ptr<CSleepMonitor> sleep_;
   CGameLighting gameLighting_{*this};
   // One game-lighting view per device object (they live until exit).

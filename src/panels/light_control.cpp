@@ -244,6 +244,18 @@ CLightControlUI::CLightControlUI() {
       "QComboBox QAbstractItemView{background:#222731;color:#F1F3F7;selection-background-color:#FF5A1F}"));
 }
 
+void CLightControlUI::ShowAudioNotice(const QString& textId) {
+  CControlUI* notice = Control(QStringLiteral("light_audio_notice"));
+  if (!notice) return;
+  notice->SetTextId(textId);
+  notice->SetVisible(!textId.isEmpty());
+}
+
+QString CLightControlUI::GetAudioNotice() {
+  CControlUI* notice = Control(QStringLiteral("light_audio_notice"));
+  return notice && notice->IsVisible() ? notice->GetTextId() : QString();
+}
+
 CControlUI* CLightControlUI::Control(const QString& name) {
   auto found = cache_.find(name);
   if (found != cache_.end()) {

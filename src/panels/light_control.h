@@ -162,6 +162,11 @@ class CLightControlUI : public CHorizontalLayoutUI, public IDeviceLightPanel {
   // The colour being edited: true for the foreground (the record's type 1).
   bool IsEditingForeground() const { return audio_.colourType == 1; }
   const AudioLightRecord& AudioRecord() const { return audio_; }
+  // What keeps the sound-reactive lighting from working (a language text
+  // id in "light_audio_notice", under the audio style); empty hides it.
+  void ShowAudioNotice(const QString& textId);
+  // The text id shown; empty while hidden.
+  QString GetAudioNotice();
 
   // A control of the panel by name (cached); null when absent.
   CControlUI* Control(const QString& name);

@@ -42,6 +42,7 @@ class EmulatedWindowTest : public testing::Test {
     window->SetWatcherOptions(options);
     // Tests of one run share one session bus: each window takes a name of its own.
     dbusNames.service = QString(kDbusServiceName) + ".T" + QString::number(getpid());
+    dbusNames.audioRecord = QString(kDbusAudioRecordName) + ".T" + QString::number(getpid());
     window->SetDbusNames(dbusNames);
     ASSERT_TRUE(window->Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(800, 572)));
     strip = window->GetStrip();

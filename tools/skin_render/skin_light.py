@@ -93,6 +93,9 @@ def panel(kind, height):
             _label("light_second_effect_text", 72), _combo("light_combo_ZZCCmodeSelect", SECOND_EFFECTS)], hidden=True))
         left.append(_row("light_combo_AudiomodeSelectLayout", [
             _label("light_audio_style_text", 72), _combo("light_combo_audiomodeSelect", AUDIO_STYLES)], hidden=True))
+        # What keeps the sound-reactive lighting from working (no sound server...).
+        left.append('<Label name="light_audio_notice" height="18" font="8" textcolor="%s" align="left vcenter" '
+                    'visible="false"/>' % m.argb(m.ACCENT))
     left.append(_row("deng_light_layout", [_label("light_brightness_text", 72),
                                            '<Slider name="deng_light_slider" min="0" max="4"/>'], 20))
     left.append(_row("deng_speed_layout", [_label("light_speed_text", 72),
