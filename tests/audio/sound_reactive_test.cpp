@@ -75,8 +75,9 @@ std::vector<int32_t> Values(const std::vector<uint8_t>& bytes) {
   return values;
 }
 
+// Built beside the test programs.
 QString AudioProgram() {
-  return QString(getenv("KORVATH_BIN_DIR")) + "/korvath-audio";
+  return QCoreApplication::applicationDirPath() + "/korvath-audio";
 }
 
 // ---- the link: GUID message 5's greeting whenever the peer appears
@@ -181,7 +182,7 @@ TEST(AudioLauncher, StartsTheRecorderOnceAndSaysWhyItEnded) {
 
 // ---- korvath-audio against a sound server
 
-class Recorder : public testing::Test {
+class RecorderProcess : public testing::Test {
  protected:
   void SetUp() override {
     if (!HaveProgram("pulseaudio")) GTEST_SKIP() << "the pulseaudio program is not installed";
@@ -222,7 +223,7 @@ class Recorder : public testing::Test {
   QProcess recorder;
 };
 
-TEST_F(Recorder, FramesPeakAtTheTonesBinAndStopWhenTold) {
+TEST_F(RecorderProcess, FramesPeakAtTheTonesBinAndStopWhenTold) {
   ASSERT_TRUE(server.Start()) << server.Error().toStdString();
   ASSERT_TRUE(StartRecorder()) << recorder.readAllStandardError().toStdString();
   ASSERT_TRUE(server.PlayTone(1008, 0.5, 60)) << server.Error().toStdString();
@@ -261,7 +262,7 @@ TEST_F(Recorder, FramesPeakAtTheTonesBinAndStopWhenTold) {
   EXPECT_EQ(recorder.exitCode(), 0) << recorder.readAllStandardError().toStdString();
 }
 
-TEST_F(Recorder, WithoutASoundServerItSaysSoAndEndsWithStatusThree) {
+TEST_F(RecorderProcess, WithoutASoundServerItSaysSoAndEndsWithStatusThree) {
   setenv("PULSE_SERVER", "unix:/nonexistent/korvath-test-socket", 1);
   recorder.start(AudioProgram(), {"--bus-name", names.audioRecord});
   ASSERT_TRUE(recorder.waitForFinished(30000));
