@@ -26,11 +26,13 @@ bool CSoundFrameLink::OnCopyData(uint32_t identifier, const uint8_t* data, size_
   if (!data || size == 0) return false;
   if (identifier == kSoundFrameCopyId) {
     CopyOver(incoming_, data, size);
+    ++framesTaken_;
     OnSoundFrame(firstKeyboard);
     return true;
   }
   if (identifier == kParameterBlockCopyId) {
     CopyOver(parameters_, data, size);
+    ++blocksTaken_;
     if (firstKeyboard) firstKeyboard->AudioParametersInput(parameters_.data(), parameters_.size());
     return true;
   }

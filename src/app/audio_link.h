@@ -54,6 +54,10 @@ class CSoundFrameLink {
   const std::array<uint32_t, kSoundGroupCount>& Levels() const { return levels_; }
   const std::array<int32_t, kSoundParameterCount>& Parameters() const { return parameters_; }
   uint32_t FrameCounter() const { return counter_; }
+  // Sound frames taken since the start.
+  uint64_t FramesTaken() const { return framesTaken_; }
+  // Parameter blocks taken since the start.
+  uint64_t BlocksTaken() const { return blocksTaken_; }
 
  private:
   void OnSoundFrame(IAudioKeyboardInput* keyboard);
@@ -63,6 +67,8 @@ class CSoundFrameLink {
   std::array<uint32_t, kSoundGroupCount> levels_{};
   std::array<int32_t, kSoundParameterCount> parameters_{};
   uint32_t counter_ = 0;
+  uint64_t framesTaken_ = 0;
+  uint64_t blocksTaken_ = 0;
 };
 
 }  // namespace korvath

@@ -34,6 +34,9 @@ namespace korvath {
 class CDbusService;
 class CMorvanixKeyboardDevice;
 
+// Audio-light commands for korvath-audio: start and stop streaming.
+inline constexpr uint32_t kAudioCommandStart = 1;
+inline constexpr uint32_t kAudioCommandStop = 2;
 // The language texts of the recorder's problems.
 inline constexpr const char* kAudioNoServerText = "light_audio_no_server_text";
 inline constexpr const char* kAudioNotInstalledText = "light_audio_not_installed_text";

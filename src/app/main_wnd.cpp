@@ -339,6 +339,21 @@ CAudioRecorderLauncher::Outcome CMainWnd::EnsureAudioRecorder() {
   return audioLauncher_->EnsureRunning();
 }
 
+void CMainWnd::OnKeyboardEffectChosen() {
+  auto* keyboard = dynamic_cast<CMorvanixKeyboardDevice*>(strip_ ? strip_->SelectedDevice() : nullptr);
+  if (!keyboard) return;
+  // The sound-reactive effect needs the audio-recording program; another
+  // effect lets it stop streaming (it hears nothing then), this one starts
+  // it again.
+  const bool soundReactive = keyboard->Core().GetLightRecord().mode == kSoundReactiveEffect;
+  const bool present = dbus_ && dbus_->IsAudioRecordPresent();
+  if (soundReactive && !present) {
+    EnsureAudioRecorder();
+  } else if (present) {
+    dbus_->SendAudioLightCommand(soundReactive ? kAudioCommandStart : kAudioCommandStop);
+  }
+}
+
 void CMainWnd::ShowAudioNotice(const QString& textId) {
   if (!strip_) return;
   for (CMorvanixUSBDevice* keyboard : strip_->Keyboards())
@@ -390,13 +405,10 @@ void CMainWnd::Notify(TNotifyUI& msg) {
   }
   // The feature panels' handlers act on the selected device; see panels/panel_handlers.h.
   if (strip_) DispatchToPanels(msg, strip_->SelectedDevice());
-  // The keyboard's sound-reactive effect needs the audio-recording program.
   if (strip_ && msg.sType == notify::kItemSelect && msg.pSender &&
       (msg.pSender->GetName() == QLatin1String("light_combo_modeSelect") ||
        msg.pSender->GetName() == QLatin1String("light_combo_audiomodeSelect")))
-    if (auto* keyboard = dynamic_cast<CMorvanixKeyboardDevice*>(strip_->SelectedDevice());
-        keyboard && keyboard->Core().GetLightRecord().mode == kSoundReactiveEffect)
-      EnsureAudioRecorder();
+    OnKeyboardEffectChosen();
   WindowImplBase::Notify(msg);
 }
 

@@ -121,6 +121,9 @@ class CMainWnd : public WindowImplBase,
   // A problem of the recorder (a language text id), shown on the first
   // keyboard's lighting panel; empty clears it.
   void ShowAudioNotice(const QString& textId);
+  // The selected keyboard's effect was chosen: in the sound-reactive one the
+  // recorder is started (or told to stream again), in another told to stop.
+  void OnKeyboardEffectChosen();
   // IGameLightingHost
   IGameLightingDevice* SelectedDevice() override;
   void StartRestoreTimer(unsigned id, unsigned milliseconds) override;

@@ -45,6 +45,11 @@ class PulseServer {
     env.insert("HOME", dir_.filePath("home"));
     env.insert("XDG_RUNTIME_DIR", dir_.filePath("run"));
     env.remove("PULSE_SERVER");
+    // Off the session bus (and no bus of its own through the display): two
+    // servers of parallel tests would both want the name org.PulseAudio1.
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
     server_ = std::make_unique<QProcess>();
     server_->setProcessEnvironment(env);
     server_->setProcessChannelMode(QProcess::MergedChannels);

@@ -36,12 +36,19 @@ class FakeAudioPeer : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "com.tarnwell.KorvathQ7.Peer")
  public slots:
-  void AudioLightCommand(uint command, int argument) { commands.push_back({command, argument}); }
-  void CopyData(uint identifier, const QByteArray& data) { copies.push_back({identifier, data}); }
+  void AudioLightCommand(uint command, int argument) {
+    commands.push_back({command, argument});
+    events.push_back("command " + std::to_string(command));
+  }
+  void CopyData(uint identifier, const QByteArray& data) {
+    copies.push_back({identifier, data});
+    events.push_back("copy " + std::to_string(identifier));
+  }
 
  public:
   std::vector<std::pair<uint, int>> commands;
   std::vector<std::pair<uint, QByteArray>> copies;
+  std::vector<std::string> events;  // both, in arrival order
 };
 
 namespace {
@@ -90,9 +97,9 @@ class AudioLink : public testing::Test {
     names.audioRecord = UniqueName(kDbusAudioRecordName);
     service = std::make_unique<CDbusService>(host, programBus.get(), names);
     ASSERT_TRUE(service->Start()) << service->Error().toStdString();
+    // After the greeting the program sends the style colour (identifier 10).
     link = std::make_unique<CAudioRecordLink>(*service, programBus.get(), names.audioRecord, [this] {
-      // What the peer had when the colour would be sent: all three commands.
-      commandsAtColour.push_back(peer.commands.size());
+      service->SendAudioCopyData(10, std::vector<uint8_t>(40, 0));
     });
     ASSERT_TRUE(peerBus.get().registerObject(kDbusObjectPath, &peer, QDBusConnection::ExportAllSlots));
   }
@@ -113,7 +120,6 @@ class AudioLink : public testing::Test {
   FakeAudioPeer peer;
   std::unique_ptr<CDbusService> service;
   std::unique_ptr<CAudioRecordLink> link;
-  std::vector<size_t> commandsAtColour;
 };
 
 TEST_F(AudioLink, ThePeerIsGreetedWithZeroThreeOneEachTimeItAppears) {
@@ -122,10 +128,10 @@ TEST_F(AudioLink, ThePeerIsGreetedWithZeroThreeOneEachTimeItAppears) {
   link->Start();
   EXPECT_EQ(link->Greetings(), 0) << "nobody to greet yet";
   ASSERT_TRUE(PeerAppears());
-  ASSERT_TRUE(WaitOn([&] { return peer.commands.size() >= 3; }));
+  ASSERT_TRUE(WaitOn([&] { return peer.events.size() >= 4; }));
   EXPECT_EQ(peer.commands, greeting);
-  EXPECT_EQ(commandsAtColour, std::vector<size_t>{0})
-      << "the colour follows the commands (none had arrived yet)";
+  EXPECT_EQ(peer.events, (std::vector<std::string>{"command 0", "command 3", "command 1", "copy 10"}))
+      << "the colour follows the three commands";
   // It goes and comes back: greeted again.
   ASSERT_TRUE(peerBus.get().unregisterService(names.audioRecord));
   ASSERT_TRUE(PeerAppears());
@@ -354,6 +360,24 @@ TEST_F(SoundReactiveKeyboard, TheKeyboardsLightsFollowTheTone) {
       30000))
       << seen.size() << " lit frames";
   EXPECT_TRUE(Panel()->GetAudioNotice().isEmpty());
+
+  // Another effect: korvath-audio stops streaming. Fence: a parameter block
+  // asked for arrives after every frame sent before it.
+  const CSoundFrameLink& frames = window->GetSoundFrames();
+  auto fence = [&] {
+    const uint64_t blocks = frames.BlocksTaken();
+    window->GetDbusService()->SendAudioLightCommand(3);
+    return WaitFor([&] { return frames.BlocksTaken() > blocks; }, 30000);
+  };
+  ASSERT_TRUE(UiDriver(window.get(), keyboard).Select("light_combo_modeSelect", 1));
+  ASSERT_TRUE(fence());
+  const uint64_t taken = frames.FramesTaken();
+  ASSERT_TRUE(fence());
+  EXPECT_EQ(frames.FramesTaken(), taken) << "frames after leaving the sound-reactive effect";
+  // Back to it: frames again, from the same recorder.
+  ASSERT_TRUE(UiDriver(window.get(), keyboard).Select("light_combo_modeSelect", 29));
+  EXPECT_TRUE(WaitFor([&] { return frames.FramesTaken() > taken + 10; }, 30000));
+  EXPECT_EQ(launcher->Starts(), 1);
 }
 
 TEST_F(SoundReactiveKeyboard, WithoutASoundServerThePanelSaysSo) {
