@@ -44,6 +44,7 @@ void CDeviceOptionUI::BindChildren() {
 void CDeviceOptionUI::Show(bool show) {
   shown_ = show;
   SetVisible(show);
+  UpdatePowerPolling();
 }
 
 void CDeviceOptionUI::Select() {
@@ -161,9 +162,30 @@ void CDeviceOptionUI::StartLinkWatch(unsigned ms) {
 }
 
 void CDeviceOptionUI::StopTimers() {
+  powerStarted_ = false;
   for (unsigned id : {kTimerTick, kTimerConnect, kTimerOnboard, kTimerReserved1003, kTimerReserved1004,
                       kTimerPower, kTimerLinkWatch})
     Disarm(id);
+}
+
+bool CDeviceOptionUI::PowerPollingWanted() const {
+  if (!device_ || !powerStarted_ || !shown_) return false;
+  if (!device_->ReportsPower() || device_->IsPowerPollingSuspended()) return false;
+  if (!device_->GetCommandChannel().IsConnected()) return false;
+  // Nobody sees the panel of a hidden window: no polls then.
+  const WindowImplBase* window = GetWindow();
+  return window && window->isVisible();
+}
+
+bool CDeviceOptionUI::IsPowerTimerArmed() const {
+  const CPaintManagerUI* manager = GetManager();
+  return manager && manager->HasTimer(const_cast<CDeviceOptionUI*>(this), kTimerPower);
+}
+
+void CDeviceOptionUI::UpdatePowerPolling(unsigned firstMs) {
+  const bool wanted = PowerPollingWanted();
+  if (wanted && !IsPowerTimerArmed()) Arm(kTimerPower, firstMs);
+  if (!wanted && IsPowerTimerArmed()) Disarm(kTimerPower);
 }
 
 void CDeviceOptionUI::ReportPresence(bool present) {
@@ -203,8 +225,8 @@ void CDeviceOptionUI::OnTimer(unsigned id) {
       break;
     case kTimerPower:
       device_->PollPowerStatus();
-      if (device_->GetShowsPower())
-        Arm(kTimerPower, 5000);
+      if (PowerPollingWanted())
+        Arm(kTimerPower, kPowerPollMs);
       else
         Disarm(kTimerPower);
       break;
@@ -237,7 +259,10 @@ void CDeviceOptionUI::OnConnectTimer() {
   retries_ = 0;
   device_->Core().StartLighting();
   OnLedsChanged();
-  if (device_->GetShowsPower() && connected) Arm(kTimerPower, 50);
+  // The first power poll 50 ms from now, then every kPowerPollMs while it is wanted.
+  powerStarted_ = true;
+  Disarm(kTimerPower);
+  UpdatePowerPolling(50);
   if (viaReceiver) StartLinkWatch(2000);
 }
 

@@ -8,7 +8,10 @@
 //                    at most every 33 ms (the stream itself runs on the
 //                    device's frame sender, woken by each change: no tick)
 //   1002             ReadOnboardState once; 1003 and 1004 the reserved hooks once
-//   1005             PollPowerStatus, every 5000 ms while the device shows power
+//   1005             PollPowerStatus, every 5000 ms while the device reports
+//                    power, its link is open, its entry and the main window
+//                    are shown and polling is not suspended; not armed otherwise
+//                    (the read itself runs on the device's power worker)
 //   1007 link watch  through the receiver: shows or hides the entry as the
 //                    device goes in and out of reach
 // Timer notifications reach the main window, which hands those of an entry
@@ -36,6 +39,7 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   static constexpr unsigned kTimerPower = 1005;
   static constexpr unsigned kTimerLinkWatch = 1007;
   static constexpr int kRetryLimit = 20;
+  static constexpr unsigned kPowerPollMs = 5000;
   // The device picture at most about 30 times a second: an animated keyboard
   // preview changes all 170 keys every frame, and painting them 60 times a
   // second cost the UI thread about twice as much for no visible gain.
@@ -86,6 +90,13 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   void SetCableCheck(std::function<bool()> check) { cableCheck_ = std::move(check); }
   // Stops every timer of the entry (the device went away).
   void StopTimers();
+  // Whether the power timer should run now (see 1005 above).
+  bool PowerPollingWanted() const;
+  // Arms the power timer (its first poll after `firstMs`) when it should
+  // run and is not armed; disarms it when it should not run. Called when
+  // any of its conditions may have changed.
+  void UpdatePowerPolling(unsigned firstMs = 50);
+  bool IsPowerTimerArmed() const;
   void OnTimer(unsigned id);
   // Sends the device's presence (0x0D03) to the main window; only mice and
   // keyboards report, and their device-type row equals their strip position.
@@ -118,6 +129,7 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   int powerIndex_ = -1;
   bool shown_ = false;
   int retries_ = 0;
+  bool powerStarted_ = false;  // the connect timer's work is done: power may be polled
   QElapsedTimer repaintClock_;  // since the LED values were last shown on the picture
   std::function<bool()> cableCheck_;
 };

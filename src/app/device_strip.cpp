@@ -410,6 +410,10 @@ int DeviceStrip::ConnectedCount() const {
   }));
 }
 
+void DeviceStrip::UpdatePowerPolling() {
+  for (CDeviceOptionUI* entry : entries_) entry->UpdatePowerPolling();
+}
+
 void DeviceStrip::StopWorkers() {
   for (CDeviceOptionUI* entry : entries_) entry->StopTimers();
   for (CMorvanixUSBDevice* device : AllDevices()) device->StopWorkers();

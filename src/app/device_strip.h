@@ -70,6 +70,11 @@ class DeviceStrip {
   // The device of the selected entry, or null.
   CMorvanixUSBDevice* SelectedDevice() const;
 
+  // Every entry arms or disarms its power timer as the window, the entry,
+  // the link and the suspension now call for (the main window calls it
+  // when it shows, hides or suspends power polling).
+  void UpdatePowerPolling();
+
   // Stops every device's workers (on exit).
   void StopWorkers();
 

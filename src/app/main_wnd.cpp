@@ -383,9 +383,11 @@ void CMainWnd::SetDevicesActive(bool active) {
 
 void CMainWnd::SetPowerPollingSuspended(bool suspended) {
   if (!strip_) return;
-  for (const auto* list : {&strip_->Mice(), &strip_->Keyboards()})
-    for (CMorvanixUSBDevice* device : *list)
-      if (device->GetShowsPower()) device->SetPowerPollingSuspended(suspended);
+  // Every device whose power is polled, the pad and headset too: a hidden
+  // window polls nothing.
+  for (CMorvanixUSBDevice* device : strip_->AllDevices())
+    if (device->ReportsPower()) device->SetPowerPollingSuspended(suspended);
+  strip_->UpdatePowerPolling();
 }
 
 void CMainWnd::Notify(TNotifyUI& msg) {
@@ -806,6 +808,7 @@ void CMainWnd::Exit() {
 
 void CMainWnd::showEvent(QShowEvent* event) {
   WindowImplBase::showEvent(event);
+  if (strip_) strip_->UpdatePowerPolling();
   if (!event->spontaneous()) TraceUi("window shown on " + QGuiApplication::platformName());
 }
 
@@ -817,6 +820,7 @@ void CMainWnd::SetDeviceSelectionEnabled(bool enabled) {
 
 void CMainWnd::hideEvent(QHideEvent* event) {
   WindowImplBase::hideEvent(event);
+  if (strip_) strip_->UpdatePowerPolling();
   if (!flashing_) EndHooks();
 }
 

@@ -37,6 +37,7 @@ CMorvanixUSBDevice::CMorvanixUSBDevice() : CMorvanixUSBDevice(DeviceCoreOptions{
 CMorvanixUSBDevice::CMorvanixUSBDevice(const DeviceCoreOptions& options) : core_(options) {}
 
 CMorvanixUSBDevice::~CMorvanixUSBDevice() {
+  StopPowerReads();
   core_.StopLighting();
 }
 
@@ -110,7 +111,24 @@ void CMorvanixUSBDevice::DetachCompanion(const InterfaceEntry&) {
 }
 
 void CMorvanixUSBDevice::StopWorkers() {
+  StopPowerReads();
   core_.StopLighting();
+}
+
+void CMorvanixUSBDevice::SetPowerRead(PowerPoller::ReadFn read) {
+  StopPowerReads();
+  // The worker only hands the report over: shown on the UI thread, and
+  // dropped there when the page has gone in the meantime.
+  powerPoller_ = std::make_unique<PowerPoller>(std::move(read), [this](const PowerReport& report) {
+    QMetaObject::invokeMethod(
+        this, [this, report] { ShowPowerReport(report.data(), report.size()); }, Qt::QueuedConnection);
+  });
+}
+
+bool CMorvanixUSBDevice::RequestPowerRead() { return powerPoller_ && powerPoller_->Request(); }
+
+void CMorvanixUSBDevice::StopPowerReads() {
+  if (powerPoller_) powerPoller_->Stop();
 }
 
 // ---- virtual operations

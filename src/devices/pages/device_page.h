@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "devices/device_core.h"
+#include "devices/power_poller.h"
 #include "devices/shared/onboard_codes.h"
 #include "ui/containers.h"
 #include "ui/notify.h"
@@ -116,6 +118,14 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // the main window is sent 0x0D01 with byte 4 as wParam. The device classes
   // call it after a successful power read, on the UI thread.
   void ShowPowerReport(const uint8_t* bytes, size_t length);
+  // Asks the device's power worker for one power read (never waits on the
+  // link); the report, when the read succeeds, comes back to the UI thread
+  // and goes to ShowPowerReport. False when the device class has no power
+  // read or the workers were stopped.
+  bool RequestPowerRead();
+  // Whether the device's power is polled: it shows power (the catalogue's
+  // flag) or its class reads power reports (SetPowerRead).
+  bool ReportsPower() const { return GetShowsPower() || powerPoller_ != nullptr; }
   void SetLightPanel(IDeviceLightPanel* panel) { lightPanel_ = panel; }
   IDeviceLightPanel* GetLightPanel() const { return lightPanel_; }
   void SetMainWindow(WindowImplBase* window) { mainWindow_ = window; }
@@ -240,6 +250,12 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   CTabLayoutUI* FindTab(CTabLayoutUI*& cache, const QString& name);
   // Shows LED value `value` (the engine's packed word) on light button `index`.
   void ShowLedValue(int index, uint32_t value);
+  // The device class's power read, run on the power worker (the link work
+  // of its PollPowerStatus). Set once when the class is built; the class's
+  // destructor calls StopPowerReads before the members the read uses go.
+  void SetPowerRead(PowerPoller::ReadFn read);
+  // Ends the power worker (a read under way finishes first, bounded).
+  void StopPowerReads();
   // The pages' dark look for what the skin cannot colour: a slider's groove
   // and thumb (the accent for the active one), an edit's field.
   static void StyleDarkSlider(CSliderUI* slider, bool accent);
@@ -272,6 +288,7 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   void ApplyPowerPart();
 
   DeviceCore core_;
+  std::unique_ptr<PowerPoller> powerPoller_;
   CControlUI* optionEntry_ = nullptr;
   CControlUI* powerPanel_ = nullptr;
   IDeviceLightPanel* lightPanel_ = nullptr;

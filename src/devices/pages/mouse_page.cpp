@@ -34,9 +34,17 @@ bool ValidStage(int stage) {
 CMorvanixMouseDevice::CMorvanixMouseDevice() : CMorvanixMouseDevice(DeviceCoreOptions{}) {}
 
 CMorvanixMouseDevice::CMorvanixMouseDevice(const DeviceCoreOptions& options)
-    : CoreBackedDevice(options), mouse_(Core()) {}
+    : CoreBackedDevice(options), mouse_(Core()) {
+  // The power read runs on the power worker; the suspension is asked there
+  // again, so a read asked for just before the window hid does nothing.
+  SetPowerRead([this]() -> std::optional<PowerReport> {
+    if (mouse_.PollPowerStatus(IsPowerPollingSuspended()) != kResultOk) return std::nullopt;
+    return mouse_.Power();
+  });
+}
 
 CMorvanixMouseDevice::~CMorvanixMouseDevice() {
+  StopPowerReads();
   mouse_.Preview().Stop();
   mouse_.StopListeners();
 }
@@ -338,11 +346,10 @@ int CMorvanixMouseDevice::ReadOnboardState() {
 int CMorvanixMouseDevice::PollPowerStatus() {
   // The power poll is where a link that went away is noticed: the preview sleeps then.
   UpdatePreviewSleep();
-  const int result = mouse_.PollPowerStatus(IsPowerPollingSuspended());
-  if (result != kResultOk) return 0;
-  const PowerReport& report = mouse_.Power();
-  ShowPowerReport(report.data(), report.size());
-  return 1;
+  // The read itself runs on the power worker; its report comes back to
+  // ShowPowerReport. Nothing is asked while polling is suspended or the link is closed.
+  if (IsPowerPollingSuspended() || !GetCommandChannel().IsConnected()) return 0;
+  return RequestPowerRead() ? 1 : 0;
 }
 
 int CMorvanixMouseDevice::ReloadProfile() {
