@@ -1,10 +1,13 @@
 // The power panel end to end: the emulated wireless mouse's battery shows in
 // the strip's power area, a change of the emulated battery reaches the panel
-// by the periodic poll, and a hidden window polls nothing.
+// by the periodic poll, and a hidden window polls nothing. With
+// KORVATH_SKIN_SHOTS=<folder> set, a picture of the window with the mouse's
+// power panel goes there.
 #include "controls/power_panel.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <algorithm>
 
 #include "app/device_option.h"
@@ -69,6 +72,11 @@ TEST_F(PowerPanelEndToEnd, ReceiverMouseBatteryShowsAndFollowsTheEmulatedLevel) 
   EXPECT_TRUE(Part("device_wuxian_logo")->IsVisible()) << "reached through the receiver";
   EXPECT_EQ(Part("device_power_status")->GetBkImage(), "file='power/power.png'");
   EXPECT_EQ(dynamic_cast<CProgressUI*>(Part("device_Power_progress"))->GetValue(), 43);
+  // With KORVATH_SKIN_SHOTS=<folder>, a picture of the window with the panel.
+  if (const QString folder = qEnvironmentVariable("KORVATH_SKIN_SHOTS"); !folder.isEmpty()) {
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + "/power_mouse.png"));
+  }
 
   // The mouse is put on its charger: the next poll shows it.
   SetBattery(58, ChargeState::kCharging);
