@@ -189,7 +189,10 @@ void CPulseCapture::Stop() {
   state->stop.store(true);
   pa_mainloop_wakeup(state->loop);
   std::unique_lock<std::mutex> lock(state->doneLock);
-  const bool ended = state->doneSignal.wait_for(lock, joinTimeout_, [&] { return state->done; });
+  // wait_until on the system clock: libstdc++'s steady-clock wait is a call
+  // ThreadSanitizer does not follow; for a bound of seconds either clock does.
+  const bool ended = state->doneSignal.wait_until(lock, std::chrono::system_clock::now() + joinTimeout_,
+                                                  [&] { return state->done; });
   lock.unlock();
   if (ended) {
     worker_.join();
