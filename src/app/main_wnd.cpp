@@ -212,6 +212,15 @@ void CMainWnd::OnWindowInit() {
     return watcher_ ? watcher_->Entry(index) : InterfaceTable()[static_cast<size_t>(index)];
   });
   strip_->BuildInitialPanels();
+  // The first keyboard in the sound-reactive effect needs the recorder,
+  // whatever put it there (the panel, a profile, its own button).
+  if (!strip_->Keyboards().empty())
+    if (auto* keyboard = dynamic_cast<CMorvanixKeyboardDevice*>(strip_->Keyboards().front()))
+      keyboard->SetSoundReactiveObserver([this](bool soundReactive) {
+        // After the handler that changed the effect has run.
+        QMetaObject::invokeMethod(
+            this, [this, soundReactive] { OnSoundReactiveEffect(soundReactive); }, Qt::QueuedConnection);
+      });
   // The selected device's page goes: a key capture or recording of it ends
   // (the idle flag is clear while one runs or a key change is unsaved). A
   // capture with nothing changed yet ends too: the page's edit that would
@@ -341,11 +350,14 @@ CAudioRecorderLauncher::Outcome CMainWnd::EnsureAudioRecorder() {
 
 void CMainWnd::OnKeyboardEffectChosen() {
   auto* keyboard = dynamic_cast<CMorvanixKeyboardDevice*>(strip_ ? strip_->SelectedDevice() : nullptr);
-  if (!keyboard) return;
+  if (keyboard) OnSoundReactiveEffect(keyboard->Core().GetLightRecord().mode == kSoundReactiveEffect);
+}
+
+void CMainWnd::OnSoundReactiveEffect(bool soundReactive) {
   // The sound-reactive effect needs the audio-recording program; another
-  // effect lets it stop streaming (it hears nothing then), this one starts
-  // it again.
-  const bool soundReactive = keyboard->Core().GetLightRecord().mode == kSoundReactiveEffect;
+  // effect lets it stop streaming (it hears nothing then) and takes the
+  // recorder's notice away; this one starts it again.
+  if (!soundReactive) ShowAudioNotice(QString());
   const bool present = dbus_ && dbus_->IsAudioRecordPresent();
   if (soundReactive && !present) {
     EnsureAudioRecorder();

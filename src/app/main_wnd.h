@@ -124,6 +124,8 @@ class CMainWnd : public WindowImplBase,
   // The selected keyboard's effect was chosen: in the sound-reactive one the
   // recorder is started (or told to stream again), in another told to stop.
   void OnKeyboardEffectChosen();
+  // The first keyboard entered (true) or left its sound-reactive effect.
+  void OnSoundReactiveEffect(bool soundReactive);
   // IGameLightingHost
   IGameLightingDevice* SelectedDevice() override;
   void StartRestoreTimer(unsigned id, unsigned milliseconds) override;

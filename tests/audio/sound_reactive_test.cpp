@@ -380,6 +380,26 @@ TEST_F(SoundReactiveKeyboard, TheKeyboardsLightsFollowTheTone) {
   EXPECT_EQ(launcher->Starts(), 1);
 }
 
+TEST_F(SoundReactiveKeyboard, TheEffectFromAnywhereButThePanelStartsTheRecorderToo) {
+  ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+  ASSERT_TRUE(emulator.Plug(emu::Product::kKeyboard));
+  ASSERT_TRUE(WaitFor(
+      [&] { return keyboard->Core().IsCableMode() && Panel() && Panel()->GetModeCount() == 31; }, 30000));
+  CAudioRecorderLauncher* launcher = window->GetAudioLauncher();
+  ASSERT_NE(launcher, nullptr);
+  const int before = launcher->Starts();
+  // The record takes effect 29 as a profile's lighting would (no panel, no
+  // selection of the keyboard).
+  LightRecord record = keyboard->Core().GetLightRecord();
+  record.mode = 29;
+  const LightSlot slot = LightRecordToSlot(record);
+  uint32_t words[4] = {};
+  for (int i = 0; i < 16; ++i) words[i / 4] |= uint32_t(slot[size_t(i)]) << (8 * (i % 4));
+  keyboard->SetLightParams(words[0], words[1], words[2], words[3]);
+  ASSERT_TRUE(WaitFor([&] { return window->GetAudioLink()->Greetings() >= 1; }, 30000));
+  EXPECT_EQ(launcher->Starts(), before + 1);
+}
+
 TEST_F(SoundReactiveKeyboard, WithoutASoundServerThePanelSaysSo) {
   setenv("PULSE_SERVER", "unix:/nonexistent/korvath-test-socket", 1);
   ChooseSoundReactiveEffect();
@@ -387,6 +407,9 @@ TEST_F(SoundReactiveKeyboard, WithoutASoundServerThePanelSaysSo) {
   ASSERT_TRUE(WaitFor([&] { return !Panel()->GetAudioNotice().isEmpty(); }, 30000));
   EXPECT_EQ(Panel()->GetAudioNotice(), QString(kAudioNoServerText));
   unsetenv("PULSE_SERVER");
+  // Another effect takes the notice away.
+  ASSERT_TRUE(UiDriver(window.get(), keyboard).Select("light_combo_modeSelect", 1));
+  EXPECT_TRUE(WaitFor([&] { return Panel()->GetAudioNotice().isEmpty(); }));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 namespace korvath {
 namespace {
 
-// The effects whose frames the PC computes and streams to the keyboard.
-constexpr int kAudioEffect = 29;
+// The effects whose frames the PC computes and streams to the keyboard:
+// kAudioEffect (29, keyboard_memory.h) and this one.
 constexpr int kStreamedColoursEffect = 30;
 // The effect whose keys show the custom colour group's per-key colours.
 constexpr int kKeyColoursEffect = 20;
@@ -143,6 +143,12 @@ void CMorvanixKeyboardDevice::SyncPreview() {
   if (setting.effect != previewEffect_) {
     previewEffect_ = setting.effect;
     preview_.StartEffect(setting.effect);
+  }
+  // Entering or leaving the sound-reactive effect, by whatever road (the
+  // panel, a profile, the keyboard's own button).
+  if (const bool soundReactive = setting.effect == korvath::kAudioEffect; soundReactive != soundReactive_) {
+    soundReactive_ = soundReactive;
+    if (soundReactiveObserver_) soundReactiveObserver_(soundReactive);
   }
   UpdatePreviewPause();
 }

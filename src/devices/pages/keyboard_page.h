@@ -26,6 +26,7 @@
 // its frames stream to the keyboard (the PC-driven effects 29 and 30).
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "devices/keyboard/keyboard_core.h"
 #include "devices/keyboard/keyboard_preview.h"
@@ -125,6 +126,12 @@ class CMorvanixKeyboardDevice : public CoreBackedDevice<KeyboardCore> {
   // with no key selected (then nothing is saved or written).
   int ColourSelectedKeys(bool on);
 
+  // Told (true) when the light record enters the sound-reactive effect 29
+  // and (false) when it leaves it, on the UI thread.
+  void SetSoundReactiveObserver(std::function<void(bool)> observer) {
+    soundReactiveObserver_ = std::move(observer);
+  }
+
   // ---- the system settings (the setter also writes "SystemStages")
   KeyboardSystemSettings GetSystemSettings() const { return keyboard_.GetSystemSettings(); }
   void SetSystemSettings(const KeyboardSystemSettings& settings) { keyboard_.SetSystemSettings(settings); }
@@ -155,6 +162,8 @@ class CMorvanixKeyboardDevice : public CoreBackedDevice<KeyboardCore> {
 
   KeyboardCore keyboard_{Core()};
   int previewEffect_ = -1;  // the effect the preview was last started with
+  bool soundReactive_ = false;  // in effect 29, as last told
+  std::function<void(bool)> soundReactiveObserver_;
   bool pageShown_ = false;
   KeyboardPreview preview_{Core()};  // after what its passes read; stopped first
 
