@@ -49,6 +49,14 @@ std::unique_ptr<emu::Emulator> StartEmulator() {
   for (emu::Product product :
        {emu::Product::kMouse, emu::Product::kKeyboard, emu::Product::kMousePad, emu::Product::kHeadset})
     emulator->Plug(product);
+  // Batteries that move while a person watches: the mouse loses a percent a
+  // minute, and a phone lies on the pad's charger.
+  emu::Battery mouse = emulator->BatteryOf(emu::Model::kMouse);
+  mouse.step = std::chrono::minutes(1);
+  emulator->SetBattery(emu::Model::kMouse, mouse);
+  emu::Battery pad = emulator->BatteryOf(emu::Model::kMousePad);
+  pad.phone = emu::PhoneKind::kIphone;
+  emulator->SetBattery(emu::Model::kMousePad, pad);
   setenv("KORVATH_SYSFS_ROOT", emulator->SysfsRoot().c_str(), 1);
   setenv("KORVATH_DEV_ROOT", emulator->DevRoot().c_str(), 1);
   Trace("app", "emulated devices under " + emulator->Root().string());
