@@ -95,6 +95,26 @@ TEST_F(PowerPanelEndToEnd, CableMouseShowsItsBatteryWithoutTheWirelessLogo) {
   EXPECT_EQ(dynamic_cast<CProgressUI*>(Part("device_Power_progress"))->GetValue(), 0);
 }
 
+TEST_F(PowerPanelEndToEnd, TheWirelessLogoFollowsTheMouseBetweenReceiverAndCable) {
+  SetBattery(66, ChargeState::kBattery);
+  ASSERT_TRUE(emulator.Plug(Product::kMouseReceiver));
+  ASSERT_TRUE(
+      WaitFor([&] { return Text() == "66%" && Part("device_wuxian_logo")->IsVisible(); }, kPollWaitMs));
+  // The cable comes: the mouse moves to it and its report says so at once.
+  SetBattery(67, ChargeState::kCharging);
+  ASSERT_TRUE(emulator.SwitchMouse(emu::MouseLink::kCable));
+  ASSERT_TRUE(WaitFor([&] { return Text() == "67%"; }, kPollWaitMs)) << Text().toStdString();
+  EXPECT_FALSE(Part("device_wuxian_logo")->IsVisible());
+  EXPECT_EQ(Part("device_power_status")->GetBkImage(), "file='power/powering.png'");
+  EXPECT_TRUE(Part("device_Power_progress")->IsVisible()) << "charging by cable keeps the bar";
+  // The cable goes: back on the receiver, the logo returns.
+  SetBattery(68, ChargeState::kBattery);
+  ASSERT_TRUE(emulator.Unplug(Product::kMouse));
+  ASSERT_TRUE(
+      WaitFor([&] { return Text() == "68%" && Part("device_wuxian_logo")->IsVisible(); }, kPollWaitMs))
+      << Text().toStdString();
+}
+
 TEST_F(PowerPanelEndToEnd, AHiddenWindowPollsNothingAndShowingItPollsAgain) {
   SetBattery(70, ChargeState::kBattery);
   ASSERT_TRUE(emulator.Plug(Product::kMouseReceiver));
