@@ -10,6 +10,7 @@
 #include "profiles/key_assign_codec.h"
 #include "ui/controls.h"
 #include "ui/resource_manager.h"
+#include "ui/text_fill.h"
 #include "ui/window.h"
 
 namespace korvath {
@@ -116,12 +117,8 @@ void SwitchCapture(CMorvanixUSBDevice& device, CKeySetControlUI& panel, bool on)
 QString UploadMessage(int result) {
   if (result == 0) return QString();
   if (result < 0) return Text("message_text_7");
-  // The language's text carries the number as "%d"; it is put in by
-  // replacement, never used as a format.
-  QString text = Text("message_text_16");
-  const qsizetype at = text.indexOf(QLatin1String("%d"));
-  return at < 0 ? text + QLatin1Char(' ') + QString::number(result)
-                : text.replace(at, 2, QString::number(result));
+  // The number is put in the language's text, never used as a format.
+  return TextWithNumber(QStringLiteral("message_text_16"), result);
 }
 
 bool OnClick(CMorvanixUSBDevice& device, CKeySetControlUI& panel, const QString& name) {
@@ -247,9 +244,8 @@ void CKeySetHandler::Apply(CMorvanixUSBDevice& device, CKeySetControlUI& panel) 
   // No key picked: nothing to give the device, nothing changed.
   if (!StoreSelectedKey(device, KeyListEntry{current, defaults})) return;
   const int result = device.WriteProfileKeys(0);
-  panel.ShowNotice(result == kResultOk
-                       ? QString()
-                       : Text("keyset_write_failed").replace(QLatin1String("%d"), QString::number(result)));
+  panel.ShowNotice(result == kResultOk ? QString()
+                                       : TextWithNumber(QStringLiteral("keyset_write_failed"), result));
   SetEditState(device, &panel, false, false);
 }
 
@@ -258,7 +254,7 @@ void CKeySetHandler::SaveToDevice(CMorvanixUSBDevice& device, CKeySetControlUI* 
   QString notice = UploadMessage(uploaded);
   const int written = device.WriteProfileKeys(0);
   if (notice.isEmpty() && written != kResultOk)
-    notice = Text("keyset_write_failed").replace(QLatin1String("%d"), QString::number(written));
+    notice = TextWithNumber(QStringLiteral("keyset_write_failed"), written);
   // A profile that cannot be saved is told by the store (a file notice).
   device.SaveProfile();
   if (panel) panel->ShowNotice(notice);

@@ -6,6 +6,7 @@
 #include "devices/pages/mouse_page.h"
 #include "panels/panel_handlers.h"
 #include "ui/controls.h"
+#include "ui/text_fill.h"
 #include "windows/color_select_wnd.h"
 
 namespace korvath {
@@ -167,19 +168,7 @@ QSize CMouseSettingsHandler::ScreenSize() {
 }
 
 QString FormatUploadShortfall(const QString& text, int count) {
-  static const char* const kPlaceholders[] = {"%d", "%i", "%u", "%1"};
-  qsizetype at = -1;
-  qsizetype length = 0;
-  for (const char* placeholder : kPlaceholders) {
-    const qsizetype found = text.indexOf(QLatin1String(placeholder));
-    if (found >= 0 && (at < 0 || found < at)) {
-      at = found;
-      length = 2;
-    }
-  }
-  if (at < 0) return text;
-  QString out = text;
-  return out.replace(at, length, QString::number(count));
+  return FillNumber(text, count);
 }
 
 }  // namespace korvath

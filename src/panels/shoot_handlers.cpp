@@ -5,6 +5,7 @@
 #include "panels/shoot_control.h"
 #include "ui/controls.h"
 #include "ui/resource_manager.h"
+#include "ui/text_fill.h"
 #include "windows/file_dialog.h"
 
 namespace korvath {
@@ -49,7 +50,7 @@ bool OnClick(CMorvanixMouseDevice& mouse, CShootControlUI& panel, const QString&
 QString CShootHandler::UploadMessage(int result) {
   if (result == kResultOk) return Text("shoot_upload_done");
   if (result == kResultBadRequest) return Text("shoot_upload_too_big");
-  return Text("shoot_upload_failed").replace(QLatin1String("%d"), QString::number(result));
+  return TextWithNumber(QStringLiteral("shoot_upload_failed"), result);
 }
 
 CShootControlUI* CShootHandler::PanelOf(CMorvanixUSBDevice* device) {

@@ -8,6 +8,7 @@
 #include "ui/containers.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
+#include "ui/text_fill.h"
 #include "ui/window.h"
 
 namespace korvath {
@@ -37,10 +38,9 @@ QString AccessibleTextFor(const QString& prefix, const QString& name) {
   const int n = underscore > 0 ? name.mid(underscore + 1).toInt(&isNumber) : 0;
   const QString base = prefix + name.left(underscore);
   if (!isNumber || !resources.HasText(base)) return {};
-  // A text shared by the whole family without a number in it is used as it
-  // is (QString::arg would warn of the missing placeholder for every control).
-  const QString text = resources.GetText(base);
-  return text.contains(QLatin1String("%1")) ? text.arg(n + 1) : text;
+  // The number goes in the family's text; one without a number in it is
+  // used as it is.
+  return FillNumber(resources.GetText(base), n + 1);
 }
 
 }  // namespace
