@@ -111,20 +111,24 @@ TEST_F(MessageWindow, EachButtonModeAndEveryWayOfClosing) {
   };
   for (const Case& c : cases) {
     Shown shown;
+    bool forced = false;
     UiDriver::AnswerModal(
         [&](WindowImplBase& w) {
           shown = Look(w);
           c.action(w);
-          // A window the action failed to end is ended after a generous
-          // bound with a result no button gives, so the case fails instead
-          // of hanging.
-          QTimer::singleShot(20000, &w, [&w] { w.Close(7); });
+          // A window the action left running is ended after a generous
+          // bound, and the case fails instead of hanging.
+          QTimer::singleShot(20000, &w, [&w, &forced] {
+            forced = true;
+            w.Close(0);
+          });
         },
         20000);
     const int result =
         ShowMessageBox(nullptr, QString(), QStringLiteral("A literal text"), 96, false, c.mode);
     EXPECT_TRUE(shown.answered) << c.name;
     EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_FALSE(forced) << c.name << ": the action ended the window";
     EXPECT_TRUE(shown.confirmVisible) << c.name;
     EXPECT_EQ(shown.cancelVisible, c.cancelShown) << c.name;
     EXPECT_EQ(shown.text, QStringLiteral("A literal text")) << c.name;
