@@ -16,10 +16,12 @@
 
 #include "app/autostart.h"
 #include "app/device_option.h"
+#include "app/settings_launcher.h"
 #include "common/paths.h"
 #include "common/trace.h"
 #include "controls/device_picture.h"
 #include "controls/power_panel.h"
+#include "devices/catalogue.h"
 #include "devices/pages/device_classes.h"
 #include "devices/pages/device_page.h"
 #include "devices/pages/key_set_panel.h"
@@ -34,7 +36,11 @@
 #include "profiles/json_store.h"
 #include "ui/menu.h"
 #include "ui/resource_manager.h"
+#include "ui/text_fill.h"
+#include "windows/about_wnd.h"
 #include "windows/color_select_wnd.h"
+#include "windows/msg_wnd.h"
+#include "windows/music_wnd.h"
 
 namespace korvath {
 namespace {
@@ -181,7 +187,7 @@ void CMainWnd::OnWindowInit() {
   audioLink_ = std::make_unique<CAudioRecordLink>(*dbus_, QDBusConnection::sessionBus(), dbusNames_.audioRecord,
                                                   [this] {
                                                     ShowAudioNotice(QString());
-                                                    // SendAudioStyleColour();
+                                                    SendAudioStyleColour();
                                                   });
   audioLauncher_ = std::make_unique<CAudioRecorderLauncher>(
       dbusNames_.audioRecord, [this] { return dbus_ && dbus_->IsAudioRecordPresent(); },
@@ -195,6 +201,12 @@ void CMainWnd::OnWindowInit() {
   for (const QString& name : QLocale::system().uiLanguages()) systemLanguages.push_back(name.toStdString());
   systemLanguages.push_back(QLocale::system().name().toStdString());
   ApplyLanguage(language_.StartIndex(systemLanguages));
+  // The audio-light settings; their colour reaches the audio-recording
+  // program when it is on the bus (and again whenever it appears).
+  if (!audioFile_) audioFile_ = AudioStyleFile::ForUser();
+  audioDocument_ = audioFile_->Load();
+  audioRecord_ = ReadAudioStyleRecord(audioDocument_);
+  SendAudioStyleColour();
   // Suspend and resume arrive like the power broadcasts.
   sleep_ = std::make_unique<CSleepMonitor>([this] { SendMessage(kMsgPowerBroadcast, kPowerSuspend, 0); },
                                            [this] { SendMessage(kMsgPowerBroadcast, kPowerResume, 0); });
@@ -283,7 +295,11 @@ void CMainWnd::ApplyLanguage(int index) {
   tray_.SetToolTip(title);
   if (trayMenu_) trayMenu_->Load("menu.xml");
   if (CControlUI* panel = FindControl("No_device_Link"); panel && panel->IsVisible()) ShowAccessProblem();
-  // The settings, about and audio-light windows get 0x0C11 here once they exist.
+  // The device pages show their texts again (names, lists), and so do the
+  // open secondary windows.
+  if (strip_)
+    for (CMorvanixUSBDevice* device : strip_->AllDevices()) device->RefreshPanel();
+  CSecondaryWnd::ReloadAllOpen();
   GetManager().NeedUpdate();
   if (GetRoot())
     if (auto* root = dynamic_cast<CContainerUI*>(GetRoot())) root->NeedLayout();
@@ -485,6 +501,12 @@ void CMainWnd::OnClick(CControlUI* sender) {
     showMaximized();
   } else if (name == "restorebtn") {
     showNormal();
+  } else if (name == "music_setting_btn") {
+    OpenAudioLightSettings();
+  } else if (name.startsWith(QLatin1String("windowdeviceset_"))) {
+    bool ok = false;
+    const int n = name.mid(16).toInt(&ok);
+    if (ok) OpenSystemSettingsFor(n);
   }
 }
 
@@ -493,6 +515,12 @@ intptr_t CMainWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t l
   // Device and lifecycle messages are handled even while suspended: dropping
   // an arrival or removal would leave the strip out of step with the devices.
   if (OnDeviceMessage(message, wParam, lParam) || OnLifecycleMessage(message, wParam, lParam)) return 0;
+  // The light-control request is taken even while suspended: the program
+  // that asked for the lighting must have it at resume.
+  if (message == NamedMessage(msgname::kGuid3LightControlRequest)) {
+    OnPeerMessage(message, wParam, lParam);
+    return 0;
+  }
   if (!awake_) return 0;
   if (OnPeerMessage(message, wParam, lParam) || OnWindowMessage(message, wParam, lParam) ||
       OnHookMessage(message, wParam, lParam))
@@ -619,6 +647,7 @@ bool CMainWnd::OnWindowMessage(MessageId message, uintptr_t wParam, intptr_t lPa
       GetManager().SetDPI(static_cast<int>(wParam & 0xFFFF));
       CenterWindow();
       CColorSelectWnd::FollowOwnerDpi(GetManager().GetDPI());
+      CSecondaryWnd::FollowOwnerDpi(GetManager().GetDPI());
       return true;
     case kMsgTray:
       if (lParam == kTrayLeftButtonUp) ToggleFromTray();
@@ -630,6 +659,7 @@ bool CMainWnd::OnWindowMessage(MessageId message, uintptr_t wParam, intptr_t lPa
       const QString* item = reinterpret_cast<const QString*>(lParam);
       if (item && *item == "exit") Exit();
       if (item && *item == "autostart") ToggleAutostart();
+      if (item && *item == "about_menu") OpenAboutWindow();
       if (item && strip_) CMacroHandler::OnMenuItem(*item, strip_->SelectedDevice());
       return true;
     }
@@ -684,6 +714,7 @@ void CMainWnd::LayoutPass() {
   resize(static_cast<int>(1000 * GetManager().GetScale()), static_cast<int>(640 * GetManager().GetScale()));
   CenterWindow();
   CColorSelectWnd::FollowOwnerDpi(dpi_);
+  CSecondaryWnd::FollowOwnerDpi(dpi_);
   if (wasShown)
     ShowWindow(true);
   else
@@ -805,8 +836,46 @@ void CMainWnd::ToggleAutostart() {
 }
 
 void CMainWnd::CloseSecondaryWindows() {
-  // The settings, about and audio-light windows close here as they are built.
+  // The palette, and the message, about and audio-light windows (a question
+  // closed this way is answered "no").
   CColorSelectWnd::CloseOpen();
+  CSecondaryWnd::CloseAllOpen();
+}
+
+void CMainWnd::SendAudioStyleColour() {
+  if (dbus_ && dbus_->IsAvailable()) dbus_->SendAudioCopyData(kAudioColourCopyId, BuildAudioColourCopy(audioRecord_));
+}
+
+void CMainWnd::ResetAudioStyle() {
+  if (!audioFile_) audioFile_ = AudioStyleFile::ForUser();
+  audioDocument_ = audioFile_->Reset();
+  audioRecord_ = ReadAudioStyleRecord(audioDocument_);
+}
+
+void CMainWnd::OpenAudioLightSettings() {
+  if (MusicWnd::IsOpen()) return;
+  const MusicWnd::Result edited = MusicWnd::Edit(this, GetManager().GetDPI(), audioRecord_);
+  if (edited.result != 1) return;
+  audioRecord_ = edited.record;
+  SendAudioStyleColour();
+  WriteAudioStyleRecord(audioDocument_, audioRecord_);
+  if (!audioFile_) audioFile_ = AudioStyleFile::ForUser();
+  // A save that fails is told by the store (a file notice).
+  audioFile_->Save(audioDocument_);
+}
+
+void CMainWnd::OpenAboutWindow() {
+  if (CAboutWnd::IsOpen()) return;
+  CAboutWnd::Open(this, GetManager().GetDPI(), QString::fromStdString(UpdateCatalogue().back().baseVersion));
+}
+
+void CMainWnd::OpenSystemSettingsFor(int n) {
+  if (n != 0 && n != 1) return;
+  const SettingsKind kind = n == 0 ? SettingsKind::kMouse : SettingsKind::kSound;
+  if (OpenSystemSettings(kind)) return;
+  const QString id = kind == SettingsKind::kMouse ? QStringLiteral("settings_mouse_missing")
+                                                  : QStringLiteral("settings_sound_missing");
+  ShowMessageBox(this, QString(), TextWithValue(id, SettingsProgramNames(kind)), GetManager().GetDPI(), false, 1);
 }
 
 void CMainWnd::Exit() {

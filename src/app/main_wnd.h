@@ -11,10 +11,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/audio_link.h"
 #include "app/audio_peer.h"
+#include "app/audio_style.h"
 #include "app/dbus_service.h"
 #include "app/device_access.h"
 #include "app/device_game_light.h"
@@ -135,6 +137,26 @@ class CMainWnd : public WindowImplBase,
   bool IsIdle() const override { return idle_; }
   bool CapturesKeysEverywhere() override { return KeysCapturedOutsideTheProgram(); }
   bool KeyCaptureRunning() const override { return hook_ && hook_->KeyboardInstalled(); }
+
+  // The audio-light settings: the record read from the user's
+  // "AudioFile.json" at start (ForUser unless a test gave its own files
+  // before "windowinit"), edited in the audio-light window.
+  void SetAudioStyleFile(const AudioStyleFile& file) { audioFile_ = file; }
+  const AudioStyleRecord& GetAudioStyleRecord() const { return audioRecord_; }
+  // The active style's colour to the audio-recording program (data copy 10,
+  // 40 bytes, green 0 sent as 1), only while it is on the bus; not waited for.
+  void SendAudioStyleColour();
+  // The profile reset's part: the factory copy becomes the user's file and
+  // the record is read again; no colour is sent.
+  void ResetAudioStyle();
+  // "music_setting_btn": the audio-light window, unless one is open; on OK
+  // the colour is sent and the record saved.
+  void OpenAudioLightSettings();
+  // "about_menu": the about window, unless one is open.
+  void OpenAboutWindow();
+  // "windowdeviceset_" + n: the desktop's mouse (0) or sound (1) settings;
+  // without one installed, a message names what to install.
+  void OpenSystemSettingsFor(int n);
 
   // A problem with one of the user's files (a save that failed, a file kept
   // aside as ".bad"): shown on the page as a notice naming the file and the
@@ -285,6 +307,9 @@ class CMainWnd : public WindowImplBase,
   // One game-lighting view per device object (they live until exit).
   std::map<CMorvanixUSBDevice*, std::unique_ptr<DeviceGameLight>> gameLights_;
   QStringList fileNotices_;
+  std::optional<AudioStyleFile> audioFile_;
+  Json::Value audioDocument_;  // the "Device" member of "AudioFile.json"
+  AudioStyleRecord audioRecord_;
   std::unique_ptr<input::CDeviceHook> hook_;
   std::function<void(const input::KeyboardEventRecord&)> keyCaptureReceiver_;
   HookMessageReceiver recordingReceiver_;

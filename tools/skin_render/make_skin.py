@@ -202,7 +202,12 @@ def mouse_system_panel():
             '  <Label height="20" font="8" textid="polling_rate_text" textcolor="%s" align="left vcenter"/>\n'
             '  <HorizontalLayout height="28" childpadding="6">\n%s\n  </HorizontalLayout>\n'
             '  <Control/>\n'
-            '</VerticalLayout>' % (argb(TEXT2), indent(options, 2)))
+            '  <HorizontalLayout height="26">\n'
+            '    <Button name="windowdeviceset_0" width="220" font="8" textid="open_mouse_settings_text" '
+            'textcolor="%s" bkcolor="%s" hotbkcolor="%s"/>\n'
+            '    <Control/>\n'
+            '  </HorizontalLayout>\n'
+            '</VerticalLayout>' % (argb(TEXT2), indent(options, 2), argb(TEXT), argb(RAISED), argb(LINE)))
 
 
 def keyboard_system_panel():

@@ -91,8 +91,16 @@ def panel(kind, height):
                         _row(None, colour_keys, 24, 8)]), 2))
         left.append(_row("light_combo_ZZCCmodeSelectLayout", [
             _label("light_second_effect_text", 72), _combo("light_combo_ZZCCmodeSelect", SECOND_EFFECTS)], hidden=True))
-        left.append(_row("light_combo_AudiomodeSelectLayout", [
-            _label("light_audio_style_text", 72), _combo("light_combo_audiomodeSelect", AUDIO_STYLES)], hidden=True))
+        # The sound-reactive styles, with the audio-recording program's
+        # settings and the desktop's sound settings under them.
+        audio_buttons = [button % (name, text, m.argb(m.TEXT), m.argb(m.RAISED), m.argb(m.LINE))
+                         for name, text in (("music_setting_btn", "light_audio_settings_text"),
+                                            ("windowdeviceset_1", "open_sound_settings_text"))]
+        left.append('<VerticalLayout name="light_combo_AudiomodeSelectLayout" height="53" childpadding="5" '
+                    'visible="false">\n%s\n</VerticalLayout>' % m.indent("\n".join([
+                        _row(None, [_label("light_audio_style_text", 72),
+                                    _combo("light_combo_audiomodeSelect", AUDIO_STYLES)]),
+                        _row(None, audio_buttons, 24, 8)]), 2))
         # What keeps the sound-reactive lighting from working (no sound server...).
         left.append('<Label name="light_audio_notice" height="18" font="8" textcolor="%s" align="left vcenter" '
                     'visible="false"/>' % m.argb(m.ACCENT))
