@@ -45,7 +45,7 @@ void CMsgWnd::SetButtons(int mode) {
   CControlUI* confirm = FindControl("confirm_btn");
   CControlUI* cancel = FindControl("cancel_btn");
   if (!confirm || !cancel) return;  // a layout that cannot follow the mode keeps its own
-  if (mode == 1) {
+  if (mode == 0 || mode == 1) {     // 0: the one-button mode as older callers name it
     cancel->SetVisible(false);
     confirm->SetVisible(true);
   } else if (mode == 2) {

@@ -34,7 +34,7 @@ class CMsgWnd : public CSecondaryWnd {
   void SetTitle(const QString& caption);
   // An empty text leaves the layout's text; `isId`: `text` is a language text id.
   void SetMessageText(const QString& text, bool isId);
-  // 1: "confirm_btn" only; 2: both; any other mode leaves the layout's choice.
+  // 1 (or 0): "confirm_btn" only; 2: both; any other mode leaves the layout's choice.
   void SetButtons(int mode);
 };
 

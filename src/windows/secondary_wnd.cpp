@@ -10,6 +10,7 @@
 
 #include "common/trace.h"
 #include "ui/control.h"
+#include "ui/resource_manager.h"
 
 namespace korvath {
 namespace {
@@ -47,7 +48,16 @@ bool CSecondaryWnd::CreateOver(QWidget* owner, const QString& title, int dpi) {
   dpi_ = 0;  // so the first SetWindowDpi always sizes the window
   SetWindowDpi(dpi);
   CenterOnOwner(owner);
+  NameCloseButton();
   return true;
+}
+
+void CSecondaryWnd::NameCloseButton() {
+  // The main window's close button hides it to the tray and is read so;
+  // this one closes only this window.
+  if (CControlUI* close = FindControl("closebtn"))
+    close->GetWidget()->setAccessibleName(
+        CResourceManager::GetInstance().GetText(QStringLiteral("acc_window_close")));
 }
 
 intptr_t CSecondaryWnd::HandleMessage(MessageId message, uintptr_t wParam, intptr_t lParam, bool& handled) {
@@ -77,6 +87,7 @@ void CSecondaryWnd::OnLanguageChanged() {
   // Every control with a text id shows its text again.
   for (QWidget* widget : findChildren<QWidget*>())
     if (CControlUI* control = CControlUI::FromWidget(widget)) control->ReloadText();
+  NameCloseButton();
   update();
 }
 

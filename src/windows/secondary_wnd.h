@@ -53,6 +53,8 @@ class CSecondaryWnd : public WindowImplBase {
   virtual void OnLanguageChanged();
 
  private:
+  // The close button's accessible name: "acc_window_close".
+  void NameCloseButton();
   QSize size96_;
   const char* dpiTrace_;
   int dpi_ = 96;

@@ -154,8 +154,8 @@ TEST_F(MessageWindowsTest, TheAboutWindowFromTheMenuFollowsTheLanguage) {
         w.Close(0);
       },
       20000);
-  const QString item = QStringLiteral("about_menu");
-  window->SendMessage(kMsgMenuItem, 0, reinterpret_cast<intptr_t>(&item));
+  ASSERT_NE(window->GetTrayMenu(), nullptr);
+  ASSERT_TRUE(UiDriver::ChooseMenuItem(*window->GetTrayMenu(), "about_menu"));
   ASSERT_FALSE(shown.isEmpty()) << "the about window opened";
   EXPECT_TRUE(shown.endsWith("V0.1.0.0")) << shown.toStdString();
   EXPECT_EQ(second, 1) << "a second request while it is open does nothing";

@@ -61,7 +61,7 @@ struct Shown {
   bool answered = false;
   bool confirmVisible = false;
   bool cancelVisible = false;
-  QString title, text;
+  QString title, text, closeName;
   QSize size;
   int dpi = 0;
 };
@@ -73,6 +73,7 @@ Shown Look(WindowImplBase& window) {
   if (CControlUI* confirm = driver.Find("confirm_btn")) shown.confirmVisible = confirm->IsVisible();
   if (CControlUI* cancel = driver.Find("cancel_btn")) shown.cancelVisible = cancel->IsVisible();
   if (CControlUI* title = driver.Find("MessageTitle")) shown.title = title->GetText();
+  if (CControlUI* close = driver.Find("closebtn")) shown.closeName = close->GetWidget()->accessibleName();
   if (CControlUI* text = driver.Find("MessageText")) shown.text = text->GetText();
   shown.size = window.size();
   shown.dpi = window.GetManager().GetDPI();
@@ -103,6 +104,8 @@ TEST_F(MessageWindow, EachButtonModeAndEveryWayOfClosing) {
       {"one button, close button", 1, closeButton, 0, false},
       {"one button, escape", 1, escape, 0, false},
       {"one button, system close", 1, systemClose, 0, false},
+      {"mode 0 is one button too, confirm", 0, confirm, 1, false},
+      {"mode 0, close button", 0, closeButton, 0, false},
       {"two buttons, confirm", 2, confirm, 1, true},
       {"two buttons, cancel", 2, cancel, 0, true},
       {"two buttons, close button", 2, closeButton, 0, true},
@@ -132,6 +135,8 @@ TEST_F(MessageWindow, EachButtonModeAndEveryWayOfClosing) {
     EXPECT_TRUE(shown.confirmVisible) << c.name;
     EXPECT_EQ(shown.cancelVisible, c.cancelShown) << c.name;
     EXPECT_EQ(shown.text, QStringLiteral("A literal text")) << c.name;
+    EXPECT_EQ(shown.closeName, CResourceManager::GetInstance().GetText("acc_window_close"))
+        << c.name << ": read as closing this window, not as the main window's";
     EXPECT_EQ(CSecondaryWnd::OpenCount(), 0) << c.name << ": the window is gone";
   }
   // Fence: a posted event runs after anything the closes queued.
