@@ -183,6 +183,13 @@ void CMainWnd::OnWindowInit() {
   dbus_ = std::make_unique<CDbusService>(*this, QDBusConnection::sessionBus(), dbusNames_);
   if (!dbus_->Start()) TraceUi("session bus service not available: " + dbus_->Error());
   dbus_->AnnounceLightControl(pcLighting_);
+  // The audio-light settings, read before the audio-recording program is
+  // greeted: their colour reaches it when it is on the bus (now, and again
+  // whenever it appears).
+  if (!audioFile_) audioFile_ = AudioStyleFile::ForUser();
+  audioDocument_ = audioFile_->Load();
+  audioRecord_ = ReadAudioStyleRecord(audioDocument_);
+  SendAudioStyleColour();
   // The audio-recording program is greeted whenever it comes onto the bus.
   audioLink_ = std::make_unique<CAudioRecordLink>(*dbus_, QDBusConnection::sessionBus(), dbusNames_.audioRecord,
                                                   [this] {
@@ -201,12 +208,6 @@ void CMainWnd::OnWindowInit() {
   for (const QString& name : QLocale::system().uiLanguages()) systemLanguages.push_back(name.toStdString());
   systemLanguages.push_back(QLocale::system().name().toStdString());
   ApplyLanguage(language_.StartIndex(systemLanguages));
-  // The audio-light settings; their colour reaches the audio-recording
-  // program when it is on the bus (and again whenever it appears).
-  if (!audioFile_) audioFile_ = AudioStyleFile::ForUser();
-  audioDocument_ = audioFile_->Load();
-  audioRecord_ = ReadAudioStyleRecord(audioDocument_);
-  SendAudioStyleColour();
   // Suspend and resume arrive like the power broadcasts.
   sleep_ = std::make_unique<CSleepMonitor>([this] { SendMessage(kMsgPowerBroadcast, kPowerSuspend, 0); },
                                            [this] { SendMessage(kMsgPowerBroadcast, kPowerResume, 0); });

@@ -86,8 +86,8 @@ TEST_F(MessageWindowsTest, TheAudioLightColourAndItsWindow) {
   FakeRecorder recorder;
   ASSERT_TRUE(peer.get().registerObject(kDbusObjectPath, &recorder, QDBusConnection::ExportAllSlots));
   ASSERT_TRUE(peer.get().registerService(dbusNames.audioRecord));
-  ASSERT_TRUE(test::WaitUntil([&] { return window->GetDbusService()->IsAudioRecordPresent(); }));
-  window->SendAudioStyleColour();
+  // Greeted as it appears on the bus: the commands, then the colour.
+  ASSERT_TRUE(test::WaitUntil([&] { return !recorder.copies.empty(); }, 20000));
   ASSERT_TRUE(FencedCopies(recorder, 0));
   ASSERT_EQ(recorder.copies.size(), 2u);
   const auto& shown = factory.colours[factory.style];
