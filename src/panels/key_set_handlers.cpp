@@ -12,6 +12,7 @@
 #include "ui/resource_manager.h"
 #include "ui/text_fill.h"
 #include "ui/window.h"
+#include "windows/msg_wnd.h"
 
 namespace korvath {
 namespace {
@@ -80,7 +81,9 @@ void OpenKey(CMorvanixUSBDevice& device, CKeySetControlUI& panel, int n) {
     for (const KeyListEntry& key : keys) current.push_back(key.current);
     // The last left button cannot be given away: the mouse would have none.
     if (IsLastLeftButton(current, static_cast<size_t>(n))) {
-      panel.ShowNotice(Text("message_text_6"));
+      WindowImplBase* window = device.GetMainWindow();
+      ShowMessageBox(window, QString(), QStringLiteral("message_text_6"),
+                     window ? window->GetManager().GetDPI() : 96, true, 1);
       return;
     }
   }

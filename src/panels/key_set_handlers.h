@@ -6,7 +6,8 @@
 //   "key_" n (a key of the picture)       click            in key-assignment mode (function
 //                                                          mode 2) key n opens in the panel;
 //                                                          on the mouse the last key with the
-//                                                          left button is refused ("message_text_6")
+//                                                          left button is refused (the message
+//                                                          "message_text_6")
 //   "keyset_function_combo"               itemselect       its page shows (page 6 starts with
 //                                                          no key and no modifier), then Apply
 //   the page combos                       itemselect       Apply ("keyset_macro_over_combo"

@@ -25,6 +25,7 @@
 #include "ui/controls.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
+#include "windows/msg_wnd.h"
 
 namespace korvath {
 namespace {
@@ -233,9 +234,18 @@ TEST_F(KeyPanelTest, TheLastLeftButtonIsRefusedUntilAnotherKeyHasIt) {
   PlugAndOpenTheKeys(Product::kMouse, "mouse", mouse);
   ASSERT_FALSE(HasFatalFailure());
 
-  // Key 0 is the only left button.
+  // Key 0 is the only left button: the message says so.
+  std::vector<MessageBoxRequest> told;
+  SetMessageBoxAnswer([&](const MessageBoxRequest& request) {
+    told.push_back(request);
+    return 1;
+  });
   ASSERT_TRUE(driver_->Click("key_0"));
-  EXPECT_EQ(panel_->GetNotice(), Text("message_text_6"));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].textId, "message_text_6");
+  EXPECT_EQ(told[0].text, Text("message_text_6"));
+  EXPECT_EQ(told[0].buttonMode, 1);
+  EXPECT_EQ(told[0].owner, window.get());
   EXPECT_NE(Text("message_text_6"), "message_text_6");
   EXPECT_FALSE(Shown("keyset_layout"));
   EXPECT_EQ(mouse->GetLinkValue(), -1) << "the key was not opened";
@@ -247,6 +257,8 @@ TEST_F(KeyPanelTest, TheLastLeftButtonIsRefusedUntilAnotherKeyHasIt) {
   EXPECT_EQ(PackKeyItem(mouse->GetKeyList()[1].current), Packed(0x10, 0x01, 0x00));
   // Now key 0 opens, showing its left button on the mouse-button page.
   ASSERT_TRUE(driver_->Click("key_0"));
+  EXPECT_EQ(told.size(), 1u) << "no second message";
+  SetMessageBoxAnswer({});
   EXPECT_EQ(panel_->GetNotice(), QString());
   EXPECT_EQ(mouse->GetLinkValue(), 0);
   EXPECT_TRUE(Shown("keyset_layout"));
