@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QObject>
 #include <QProcess>
 #include <algorithm>
@@ -407,6 +408,15 @@ TEST_F(SoundReactiveKeyboard, WithoutASoundServerThePanelSaysSo) {
   ASSERT_TRUE(WaitFor([&] { return !Panel()->GetAudioNotice().isEmpty(); }, 30000));
   EXPECT_EQ(Panel()->GetAudioNotice(), QString(kAudioNoServerText));
   unsetenv("PULSE_SERVER");
+  // With KORVATH_SKIN_SHOTS=<folder>: a picture of the panel with the notice.
+  if (const QString folder = qEnvironmentVariable("KORVATH_SKIN_SHOTS"); !folder.isEmpty()) {
+    QDir().mkpath(folder);
+    window->show();
+    window->resize(1000, 640);
+    keyboard->SetFunctionMode(1);
+    UiDriver::ProcessEvents(300);
+    EXPECT_TRUE(window->grab().save(folder + "/lighting_keyboard_no_sound_server.png"));
+  }
   // Another effect takes the notice away.
   ASSERT_TRUE(UiDriver(window.get(), keyboard).Select("light_combo_modeSelect", 1));
   EXPECT_TRUE(WaitFor([&] { return Panel()->GetAudioNotice().isEmpty(); }));

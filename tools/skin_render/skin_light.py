@@ -102,7 +102,7 @@ def panel(kind, height):
                                     _combo("light_combo_audiomodeSelect", AUDIO_STYLES)]),
                         _row(None, audio_buttons, 24, 8)]), 2))
         # What keeps the sound-reactive lighting from working (no sound server...).
-        left.append('<Label name="light_audio_notice" height="18" font="8" textcolor="%s" align="left vcenter" '
+        left.append('<Label name="light_audio_notice" height="32" font="8" textcolor="%s" align="left vcenter" '
                     'visible="false"/>' % m.argb(m.ACCENT))
     left.append(_row("deng_light_layout", [_label("light_brightness_text", 72),
                                            '<Slider name="deng_light_slider" min="0" max="4"/>'], 20))
