@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
 #include "windows/about_wnd.h"
+#include "windows/msg_wnd.h"
 #include "windows/music_wnd.h"
 
 namespace korvath {
@@ -279,6 +281,31 @@ TEST_F(SecondaryWindows, TheAboutWindowsVersionLines) {
   EXPECT_EQ(buildBefore, QString("build 2.3.0.2 here"));
   EXPECT_EQ(buildAfter, QString("programme 2.3.0.2"));
   EXPECT_EQ(size, QSize(1200, 858)) << "800 x 572 at 150 %";
+}
+
+// Pictures of the three windows in the shipped English texts, for a look at
+// the skin (skipped unless KORVATH_SKIN_SHOTS names a folder).
+TEST_F(SecondaryWindows, Screenshots) {
+  const QString folder = qEnvironmentVariable("KORVATH_SKIN_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "set KORVATH_SKIN_SHOTS=<folder> for pictures of the windows";
+  QDir().mkpath(folder);
+  CResourceManager::GetInstance().LoadLanguage("language/en.xml");
+  QCoreApplication::setApplicationVersion("2.3.0.2");
+  const auto shoot = [&](const QString& file) {
+    UiDriver::AnswerModal(
+        [file](WindowImplBase& w) {
+          UiDriver::ProcessEvents(50);
+          EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
+          w.Close(0);
+        },
+        20000);
+  };
+  shoot(folder + "/message_window.png");
+  ShowMessageBox(nullptr, QString(), "message_text_2", 96, true, 2);
+  shoot(folder + "/about_window.png");
+  CAboutWnd::Open(nullptr, 96, "V0.1.0.0");
+  shoot(folder + "/audio_light_window.png");
+  MusicWnd::Edit(nullptr, 96, Sample());
 }
 
 }  // namespace

@@ -89,13 +89,13 @@ def music(base):
      their names, and the selected style's colour in levels 0 to 9. -->
 <Window size="369,276" mininfo="369,276" caption="0,0,0,36">
 """ + FONTS + """  <VerticalLayout name="music_root" bkcolor="%(bg0)s">
-""" + title_bar("music_title", "music_title", 36) + """    <VerticalLayout name="music_styles" height="108" inset="16,8,16,0" childpadding="4">
+""" + title_bar("music_title", "music_title", 36) + """    <VerticalLayout name="music_styles" height="116" inset="16,8,16,0" childpadding="4">
 """ + rows + """
     </VerticalLayout>
-    <VerticalLayout name="music_colour" height="76" inset="16,8,16,0" childpadding="4">
+    <VerticalLayout name="music_colour" height="74" inset="16,6,16,0" childpadding="4">
 """ + sliders + """
     </VerticalLayout>
-    <HorizontalLayout name="music_buttons" height="54" inset="16,10,16,14" childpadding="12">
+    <HorizontalLayout name="music_buttons" height="48" inset="16,6,16,10" childpadding="12">
       <Control/>
       """ + BUTTON_OK % ("okbtn", "ok") + """
     </HorizontalLayout>
