@@ -288,6 +288,16 @@ int CommandChannel::WriteLedFrame(const uint8_t* source, uint16_t length) {
   return kResultOk;
 }
 
+int CommandChannel::WriteOutputReport(const uint8_t* report, size_t length) {
+  if (!IsConnected() || wireless.load()) return kResultNoReply;
+  std::lock_guard<std::recursive_mutex> stream(streamLock);
+  std::lock_guard<std::recursive_mutex> io(ioLock);
+  const hid::IoStatus written = cable.Write(report, length, Timeout(false));
+  if (written == hid::IoStatus::kOk) return kResultOk;
+  if (written == hid::IoStatus::kGone) gone = true;
+  return kResultWriteFailed;
+}
+
 int CommandChannel::WriteMacroImage(const uint8_t* source, uint16_t length) {
   return ChunkedWrite(kCmdWriteMacroImage, source, length, 0, chunkSize, Lock::kCommand);
 }

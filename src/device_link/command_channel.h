@@ -137,6 +137,10 @@ class CommandChannel {
   int ReadKeyboardKeyTable(uint8_t* destination);                         // 0x1B, totalSize / 3
   int StartPcLighting();                                                  // 0x1C
   bool QueryLink();                                                       // 0xAA
+  // One output report as it is (byte 0 its report ID) on the cable
+  // collection, under streamLock and ioLock; no reply is read. 1, 0 when not
+  // connected or through the receiver, kResultWriteFailed when the write failed.
+  int WriteOutputReport(const uint8_t* report, size_t length);
 
  private:
   enum class Lock { kCommand, kStream, kNone };

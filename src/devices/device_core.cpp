@@ -62,8 +62,7 @@ DeviceCore::DeviceCore(const DeviceCoreOptions& options)
     : channel_(options.roots, options.timeouts),
       companion_(options.roots, options.timeouts),
       engine_(options.clock),
-      sender_([this](const uint8_t* data,
-                     size_t length) { return channel_.WriteLedFrame(data, static_cast<uint16_t>(length)); },
+      sender_([this](const uint8_t* data, size_t length) { return StreamFrame(data, length); },
               options.sender, [this](uint8_t* out) { return PackStreamFrame(out); },
               [this] { return GetPcLighting() != 0 && IsCableMode() && StreamGateOpen(); }),
       listenerJoinTimeout_(options.listenerJoinTimeout) {
@@ -306,12 +305,13 @@ size_t DeviceCore::PushLedFrame(const std::function<void(int, uint32_t)>& show) 
   return length;
 }
 
-void DeviceCore::SetStreamHooks(const void* owner, FramePacker packer, StreamGate gate) {
+void DeviceCore::SetStreamHooks(const void* owner, FramePacker packer, StreamGate gate, FrameStream stream) {
   {
     std::lock_guard hold(hooksLock_);
     hooksOwner_ = owner;
     packer_ = std::move(packer);
     gate_ = std::move(gate);
+    stream_ = stream ? std::make_shared<const FrameStream>(std::move(stream)) : nullptr;
   }
   sender_.ResendNext();
 }
@@ -323,8 +323,19 @@ void DeviceCore::ClearStreamHooks(const void* owner) {
     hooksOwner_ = nullptr;
     packer_ = {};
     gate_ = {};
+    stream_ = nullptr;
   }
   sender_.ResendNext();
+}
+
+int DeviceCore::StreamFrame(const uint8_t* frame, size_t length) {
+  std::shared_ptr<const FrameStream> stream;
+  {
+    std::lock_guard hold(hooksLock_);
+    stream = stream_;
+  }
+  if (stream) return (*stream)(frame, length);
+  return channel_.WriteLedFrame(frame, static_cast<uint16_t>(length));
 }
 
 bool DeviceCore::StreamGateOpen() const {

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -222,9 +223,17 @@ class DeviceCore {
   // extra gate. The next frame goes out afresh either way. `owner` names
   // the device class object that set them: clearing takes them off only
   // while they are still that owner's (a new object may have set its own).
+  //
+  // `stream` (optional) replaces the 0x12 stream for a device whose frames
+  // go out another way (the headset's LED output reports): it gets the
+  // packed frame on the sender's worker and returns 1 on success. It runs
+  // outside the hooks' lock, so the link never holds up the UI thread, and
+  // may run once more after ClearStreamHooks: it must use nothing but this
+  // core's channels.
   using FramePacker = std::function<size_t(uint8_t* frame)>;
   using StreamGate = std::function<bool()>;
-  void SetStreamHooks(const void* owner, FramePacker packer, StreamGate gate);
+  using FrameStream = std::function<int(const uint8_t* frame, size_t length)>;
+  void SetStreamHooks(const void* owner, FramePacker packer, StreamGate gate, FrameStream stream = {});
   void ClearStreamHooks(const void* owner);
   // The hooks' gate (true without one); the flag and cable are not asked.
   bool StreamGateOpen() const;
@@ -247,6 +256,8 @@ class DeviceCore {
 
  private:
   bool OpenOn(HidCollection& collection, const std::string& path, bool read, bool write, int* error);
+  // The sender's stream: the hooks' stream when set, else 0x12 on the channel.
+  int StreamFrame(const uint8_t* frame, size_t length);
   void SyncEngineLight();
   // The engine's change hook: wakes the sender, tells the observer.
   void OnLedsChanged();
@@ -285,6 +296,7 @@ class DeviceCore {
   const void* hooksOwner_ = nullptr;
   FramePacker packer_;
   StreamGate gate_;
+  std::shared_ptr<const FrameStream> stream_;  // guarded by hooksLock_; called outside it
   LedFrameSender sender_;
   std::atomic<bool> ledChangePending_{false};
   std::mutex observerLock_;  // guards ledObserver_ (set on the UI thread, called on writers)

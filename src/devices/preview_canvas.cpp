@@ -1,6 +1,7 @@
 #include "devices/preview_canvas.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "devices/device_core.h"
@@ -117,6 +118,42 @@ uint32_t DevicePreview::Pass(uint32_t elapsedTicks) {
 void DevicePreview::RenderFrame() {
   renderNow_ = true;
   Pass(0);
+}
+
+// ---- RecordPreview
+
+void RecordPreview::SetLight(const EngineLight& light) {
+  if (light_.PutChanged(light)) Wake();
+}
+
+void RecordPreview::Restart() {
+  restart_.store(true);
+  Wake();
+}
+
+void RecordPreview::SetEffectSteps(const std::vector<LightEffectStep>& steps) {
+  if (steps_.PutChanged(steps)) Wake();
+}
+
+bool RecordPreview::DrainRecord() {
+  bool due = false;
+  bool fresh = restart_.exchange(false);
+  if (std::optional<EngineLight> light = light_.Take()) {
+    fresh |= !started_ || light->mode != setting_.mode;
+    started_ = true;
+    setting_ = *light;
+    base_.SetLight(setting_);
+    due = true;  // a changed setting shows at once
+  }
+  if (std::optional<std::vector<LightEffectStep>> steps = steps_.Take()) {
+    player_.SetSteps(std::move(*steps));
+    due |= CustomEffectNow();
+  }
+  if (fresh) {
+    StartFromDark();
+    due = true;
+  }
+  return due;
 }
 
 }  // namespace korvath

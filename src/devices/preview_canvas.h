@@ -240,4 +240,35 @@ class DevicePreview {
   DevicePreviewThread worker_;  // last: stopped before the state its passes use goes
 };
 
+// RecordPreview: a DevicePreview fed by a light record (effect, levels,
+// direction, multicolour, colour) and the custom effect's steps: the inputs
+// of the mouse's and the lit accessories' previews. A new effect, or a
+// Restart, starts from dark.
+class RecordPreview : public DevicePreview {
+ public:
+  // ---- inputs (UI thread, any time); each change wakes the thread
+  void SetLight(const EngineLight& light);
+  EngineLight Light() const { return light_.Last(); }
+  // Starts the current effect over from dark.
+  void Restart();
+  // The custom effect sequence; a list equal to the last one changes nothing.
+  void SetEffectSteps(const std::vector<LightEffectStep>& steps);
+
+ protected:
+  using DevicePreview::DevicePreview;
+  // Takes the light, the steps and a restart (StartFromDark when the effect
+  // changed or a restart was asked); true when a frame is due at once.
+  bool DrainRecord();
+  // The derived preview's own state from dark, then StartOver().
+  virtual void StartFromDark() = 0;
+
+  EngineLight setting_;  // the light the thread renders (its own copy)
+
+ private:
+  PreviewInbox<EngineLight> light_;
+  PreviewInbox<std::vector<LightEffectStep>> steps_;
+  std::atomic<bool> restart_{false};
+  bool started_ = false;  // a setting has been taken
+};
+
 }  // namespace korvath

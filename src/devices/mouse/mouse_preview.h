@@ -37,6 +37,7 @@
 #include "devices/lighting_engine.h"
 #include "devices/preview_canvas.h"
 #include "devices/preview_worker.h"
+#include "devices/slot_effects.h"
 #include "profiles/basic_profile.h"
 
 namespace korvath {
@@ -54,7 +55,7 @@ extern const std::array<std::array<int8_t, kLedsPerGroup>, kLedGroupCount> kLedG
 inline constexpr int kPulsePeakCount = 23;
 }  // namespace mouse
 
-class MousePreview : public DevicePreview {
+class MousePreview : public RecordPreview {
  public:
   static constexpr int kWaveEffect = 0;
   static constexpr int kGroupPulseEffect = 5;
@@ -79,16 +80,8 @@ class MousePreview : public DevicePreview {
     uint8_t hue = 0;       // colour wheel index 0..191
   };
 
-  // ---- inputs (UI thread, any time)
-  // The light record's effect (mode), speed, brightness, direction,
-  // multicolour and colour. A new effect starts from dark.
-  void SetLight(const EngineLight& light);
-  EngineLight Light() const { return light_.Last(); }
-  // Starts the current effect over from dark.
-  void Restart();
-  // The custom effect sequence (effects 10 and above); a list equal to the
-  // last one changes nothing.
-  void SetEffectSteps(const std::vector<LightEffectStep>& steps);
+  // ---- inputs (UI thread, any time): the light record's and the custom
+  // steps' (RecordPreview), and
   // A button press (companion code 0x0403): in the reactive effect every
   // LED starts rising, with a new random hue. False (nothing done) in any
   // other effect.
@@ -107,34 +100,21 @@ class MousePreview : public DevicePreview {
   uint32_t FrameIntervalNow() const override { return FrameIntervalTicks(setting_.mode, setting_.speed); }
   void Render() override;
   bool StillNow() const override;
-  void StartFromDark();
+  void StartFromDark() override;
   uint8_t Level() const;
   void Fill(uint32_t value);
   void GroupFill(int group, uint32_t value);
 
-  void FrameWave();
-  void FrameGroupPulse();
   void FrameReactive();
-  // The pulse's colour of a group (alpha 0): the record's, or in
-  // multicolour the wheel 12 entries further per group.
-  uint32_t PulseColour(int group) const;
 
-  // ---- inboxes (UI thread puts, the thread takes)
-  PreviewInbox<EngineLight> light_;
-  PreviewInbox<std::vector<LightEffectStep>> steps_;
-  std::atomic<uint64_t> presses_{0};  // button presses in the reactive effect
-  std::atomic<bool> restart_{false};
+  std::atomic<uint64_t> presses_{0};  // button presses in the reactive effect (UI thread puts)
 
   // ---- the thread's own state
-  EngineLight setting_;
-  bool started_ = false;  // a setting has been taken
   uint64_t pressesSeen_ = 0;
   std::minstd_rand random_;
   uint8_t step_ = 0;  // the wave's and the pulse's step counter
   std::array<LedState, mouse::kLedCount> leds_{};
-  std::array<uint8_t, mouse::kLedGroupCount> bars_{};
-  std::array<uint8_t, mouse::kPulsePeakCount> peaks_{};
-  std::array<uint32_t, mouse::kLedGroupCount> groupColours_{};  // the pulse's, alpha 0
+  SlotPulse pulse_{mouse::kLedGroupCount, mouse::kPulsePeakCount, 1, kGroupPulseEffect};
 };
 
 }  // namespace korvath

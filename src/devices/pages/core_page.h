@@ -49,8 +49,8 @@ class CoreBackedDevice : public CMorvanixUSBDevice {
   bool AttachCompanion(const InterfaceEntry& entry, int* error = nullptr) override {
     // The listener runs on its own thread: its codes come to the UI thread
     // queued on this page, and are dropped if the page is gone by then.
-    const bool opened =
-        ClassCore().AttachCompanion(entry.devicePath, ViaReceiver(entry), [this](uint16_t code, bool cable) {
+    const bool opened = ClassCore().Session().AttachCompanion(
+        entry.devicePath, ViaReceiver(entry), [this](uint16_t code, bool cable) {
           QMetaObject::invokeMethod(
               this, [this, code, cable] { OnCompanionCode(code, cable); }, Qt::QueuedConnection);
         });
@@ -58,7 +58,7 @@ class CoreBackedDevice : public CMorvanixUSBDevice {
     return opened;
   }
   void DetachCompanion(const InterfaceEntry& entry) override {
-    ClassCore().DetachCompanion(ViaReceiver(entry));
+    ClassCore().Session().DetachCompanion(ViaReceiver(entry));
     CompanionDetached();
   }
   // What a listener's code does, on the UI thread: the core carries it out,

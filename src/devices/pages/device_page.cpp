@@ -1,10 +1,12 @@
 #include "devices/pages/device_page.h"
 
+#include <QEvent>
 #include <algorithm>
 
 #include "common/messages.h"
 #include "controls/device_picture.h"
 #include "controls/power_panel.h"
+#include "devices/preview_canvas.h"
 #include "profiles/basic_profile.h"
 #include "profiles/json_access.h"
 #include "profiles/json_store.h"
@@ -263,7 +265,6 @@ void CMorvanixUSBDevice::FrameOff() {
 
 namespace {
 constexpr unsigned kTimerReadBack = 1002;
-constexpr unsigned kReadBackDelayMs = 50;
 
 template <typename T>
 T* FindOnce(CControlUI* page, T*& cache, const QString& name) {
@@ -272,12 +273,26 @@ T* FindOnce(CControlUI* page, T*& cache, const QString& name) {
 }
 }  // namespace
 
+void CMorvanixUSBDevice::UpdatePreviewSleep() {
+  if (!preview_) return;
+  const bool connected = core_.Channel().IsConnected();
+  if (preview_->Worker().IsConnected() != connected) preview_->SetConnected(connected);
+  if (preview_->Worker().IsPaused() != !isVisible()) preview_->SetPaused(!isVisible());
+}
+
+bool CMorvanixUSBDevice::event(QEvent* event) {
+  const bool result = CHorizontalLayoutUI::event(event);
+  // Shown or hidden (also with the window): the preview renders only while seen.
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide) UpdatePreviewSleep();
+  return result;
+}
+
 void CMorvanixUSBDevice::ShowCompanionOutcome(CompanionKind kind) {
   switch (kind) {
     case CompanionKind::kSettingsChanged:
       if (CControlUI* entry = GetOptionEntry())
         if (CPaintManagerUI* manager = entry->GetManager())
-          manager->SetTimer(entry, kTimerReadBack, kReadBackDelayMs);
+          manager->SetTimer(entry, kTimerReadBack, ReadBackDelayMs());
       break;
     case CompanionKind::kProfileSwitched:
     case CompanionKind::kStageSwitched:

@@ -30,6 +30,7 @@
 namespace korvath {
 
 class CDeviceKeyButtonUI;
+class DevicePreview;
 class CEditUI;
 class COptionUI;
 class CSliderUI;
@@ -256,6 +257,13 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   void SetPowerRead(PowerPoller::ReadFn read);
   // Ends the power worker (a read under way finishes first, bounded).
   void StopPowerReads();
+  // The device class's lighting preview (not owned; null: none): it renders
+  // only while the device is connected and the page can be seen. The page
+  // follows its own shows and hides; UpdatePreviewSleep hands over a change
+  // of either (each one wakes the thread).
+  void FollowPreview(DevicePreview* preview) { preview_ = preview; }
+  void UpdatePreviewSleep();
+  bool event(QEvent* event) override;
   // The pages' dark look for what the skin cannot colour: a slider's groove
   // and thumb (the accent for the active one), an edit's field.
   static void StyleDarkSlider(CSliderUI* slider, bool accent);
@@ -263,9 +271,12 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // A check, option or slider of the page by name, looked up once into
   // `cache`; an absent control reads as not selected or 0 and ignores a set.
   // What a companion code turned out to be, shown: a changed setting arms the
-  // strip entry's read-back timer (1002, 50 ms); a profile or stage switch
-  // refreshes the page.
+  // strip entry's read-back timer (1002, after ReadBackDelayMs); a profile or
+  // stage switch refreshes the page.
   void ShowCompanionOutcome(CompanionKind kind);
+  // How long after a "settings changed" code the read-back comes: 50 ms;
+  // the pad and the headset take 500 ms.
+  virtual unsigned ReadBackDelayMs() const { return 50; }
   // The lighting panel inside "LightControlItem" becomes the page's (kept
   // when the page has none; InitDevicePanel calls it).
   void BindLightPanel();
@@ -295,6 +306,7 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   WindowImplBase* mainWindow_ = nullptr;
   CTabLayoutUI* functionSwitch_ = nullptr;
   CTabLayoutUI* keyFunctionSwitch_ = nullptr;
+  DevicePreview* preview_ = nullptr;
 };
 
 }  // namespace korvath

@@ -1,6 +1,5 @@
 #include "devices/pages/mouse_page.h"
 
-#include <QEvent>
 #include <QMetaObject>
 #include <algorithm>
 #include <cerrno>
@@ -41,9 +40,11 @@ CMorvanixMouseDevice::CMorvanixMouseDevice(const DeviceCoreOptions& options)
     if (mouse_.PollPowerStatus(IsPowerPollingSuspended()) != kResultOk) return std::nullopt;
     return mouse_.Power();
   });
+  FollowPreview(&mouse_.Preview());
 }
 
 CMorvanixMouseDevice::~CMorvanixMouseDevice() {
+  FollowPreview(nullptr);  // the preview goes with mouse_, before the base's last events
   StopPowerReads();
   mouse_.Preview().Stop();
   mouse_.StopListeners();
@@ -318,23 +319,6 @@ void CMorvanixMouseDevice::ShowLedValues() {
 void CMorvanixMouseDevice::PushLedFrame() {
   ShowOwnLights();
   CMorvanixUSBDevice::PushLedFrame();
-}
-
-// ---- the preview
-
-void CMorvanixMouseDevice::UpdatePreviewSleep() {
-  // Only a change is handed over: each one wakes the thread.
-  MousePreview& preview = mouse_.Preview();
-  const bool connected = Core().Channel().IsConnected();
-  if (preview.Worker().IsConnected() != connected) preview.SetConnected(connected);
-  if (preview.Worker().IsPaused() != !isVisible()) preview.SetPaused(!isVisible());
-}
-
-bool CMorvanixMouseDevice::event(QEvent* event) {
-  const bool result = CMorvanixUSBDevice::event(event);
-  // Shown or hidden (also with the window): the preview renders only while seen.
-  if (event->type() == QEvent::Show || event->type() == QEvent::Hide) UpdatePreviewSleep();
-  return result;
 }
 
 int CMorvanixMouseDevice::ReadOnboardState() {

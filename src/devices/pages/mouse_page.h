@@ -130,9 +130,6 @@ class CMorvanixMouseDevice : public CoreBackedDevice<MouseCore> {
   void ApplySliderRanges();
   void StyleThumb(CSliderUI* slider, bool active);
   void StyleControls();
-  // The preview renders while the mouse is connected and the page can be seen.
-  void UpdatePreviewSleep();
-  bool event(QEvent* event) override;
   // "light_0_" n buttons and the logo, from the LED values.
   void ShowOwnLights();
   // The page's "light_0_" n buttons (n below the LED count), found again
