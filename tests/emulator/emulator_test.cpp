@@ -475,6 +475,41 @@ TEST_F(EmulatorTest, HeadsetLedReportsAreStoredWithoutReply) {
   EXPECT_TRUE(emu_.Violations().empty());
 }
 
+TEST_F(EmulatorTest, MisshapenHeadsetLedReportIsAViolation) {
+  ASSERT_TRUE(emu_.Plug(Product::kHeadset));
+  Client client(Node(Product::kHeadset));
+  uint8_t report[17] = {0xFF, 0x44, 0xAF, 0, 10, 20, 30, 40, 50, 60, 70};  // LEDs 7-12 have six values
+  ASSERT_TRUE(client.Send(report, sizeof report));
+  ASSERT_TRUE(client.Send(Frame(0x01, 0, 0)));  // the fence: its reply comes after the report was handled
+  ASSERT_TRUE(client.RecvReply());
+  EXPECT_EQ(emu_.Violations(), std::vector<std::string>{"headset: led-report: padding"});
+  EXPECT_EQ(emu_.Memory(Model::kHeadset).ledReports, 0);
+  EXPECT_EQ(emu_.Memory(Model::kHeadset).headsetLeds[1][5][0], 0);
+}
+
+TEST(EmulatorPacing, AnLedReportHoldsItsConnectionForTheOutputLatency) {
+  Emulator emu;
+  Options options;
+  options.outputReportLatency = std::chrono::seconds(30);  // far longer than the test
+  ASSERT_TRUE(emu.Start(options)) << emu.Error();
+  ASSERT_TRUE(emu.Plug(Product::kHeadset));
+  const fs::path node = emu.DevRoot() / *emu.NodeName(Product::kHeadset, 3);
+  Client writer(node);
+  Client other(node);
+  const uint8_t first[17] = {0xFF, 0x22, 0xAA, 0, 1};
+  const uint8_t second[17] = {0xFF, 0x22, 0xAA, 0, 2};
+  ASSERT_TRUE(writer.Send(first, sizeof first));
+  ASSERT_TRUE(writer.Send(second, sizeof second));
+  for (int waited = 0; emu.Memory(Model::kHeadset).ledReports < 1 && waited < kWaitMs; waited += 2)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // The fence: another connection is served meanwhile; the writer's second
+  // report still waits.
+  ASSERT_TRUE(other.Send(Frame(0x01, 0, 0)));
+  ASSERT_TRUE(other.RecvReply());
+  EXPECT_EQ(emu.Memory(Model::kHeadset).ledReports, 1);
+  EXPECT_EQ(emu.Memory(Model::kHeadset).headsetLeds[0][0][0], 1);
+}
+
 TEST_F(EmulatorTest, LogHasOneLinePerReport) {
   test::ScratchDir scratch;
   const fs::path log = scratch.path() / "emu.jsonl";

@@ -165,15 +165,42 @@ TEST(EmulatorEngine, UnreachableDeviceAnswersAAAndIsNotTouched) {
 TEST(EmulatorEngine, HeadsetLedReports) {
   MemoryImage m = FactoryImage(Model::kHeadset);
   uint8_t report[17] = {0xFF, 0x44, 0xAE, 0, 1, 2, 3, 4, 5, 6, 0};
-  EXPECT_TRUE(StoreHeadsetLeds(m, report, sizeof report));
+  EXPECT_EQ(StoreHeadsetLeds(m, report, sizeof report), "");
   EXPECT_EQ(m.headsetLeds[1][4][0], 1);
   EXPECT_EQ(m.headsetLeds[1][4][5], 6);
-  report[1] = 0x33;
-  EXPECT_FALSE(StoreHeadsetLeds(m, report, sizeof report));
-  report[1] = 0x22;
-  report[2] = 0xB0;
-  EXPECT_FALSE(StoreHeadsetLeds(m, report, sizeof report));
-  EXPECT_FALSE(StoreHeadsetLeds(m, report, 16));
+  EXPECT_EQ(m.ledReports, 1);
+  // LEDs 0-6 fill byte 10 as well.
+  uint8_t low[17] = {0xFF, 0x22, 0xAC, 0, 1, 2, 3, 4, 5, 6, 7};
+  EXPECT_EQ(StoreHeadsetLeds(m, low, sizeof low), "");
+  EXPECT_EQ(m.headsetLeds[0][2][6], 7);
+  EXPECT_EQ(m.ledReports, 2);
+
+  // Each fault of layout is named, and nothing of the report is stored.
+  struct Case {
+    const char* name;
+    size_t at;
+    uint8_t value;
+    size_t size;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"short report", 0, 0xFF, 16, "size"},
+      {"other report ID", 0, 0xFE, 17, "report-id"},
+      {"unknown zone", 1, 0x33, 17, "zone"},
+      {"plane below AA", 2, 0xA9, 17, "plane"},
+      {"plane past AF", 2, 0xB0, 17, "plane"},
+      {"byte 3 set", 3, 1, 17, "byte3"},
+      {"a seventh value for LEDs 7-12", 10, 9, 17, "padding"},
+      {"a byte in the tail", 16, 1, 17, "padding"},
+  };
+  for (const Case& c : cases) {
+    uint8_t bad[17] = {0xFF, 0x44, 0xAE, 0, 11, 12, 13, 14, 15, 16, 0};
+    bad[c.at] = c.value;
+    const MemoryImage before = m;
+    EXPECT_EQ(StoreHeadsetLeds(m, bad, c.size), c.reason) << c.name;
+    EXPECT_EQ(m.ledReports, before.ledReports) << c.name;
+    EXPECT_EQ(m.headsetLeds, before.headsetLeds) << c.name;
+  }
 }
 
 // ---- descriptors, walked with a minimal item reader of the test's own ----

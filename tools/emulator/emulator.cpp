@@ -128,6 +128,7 @@ class Emulator::Server {
 
   struct Connection {
     int fd = -1;
+    Clock::time_point busyUntil{};  // not read before then (an output report being taken)
   };
   struct Node {
     int number = -1;
@@ -598,7 +599,8 @@ void Emulator::Server::HandleReport(const UnitKey& key, int iface, const uint8_t
   }
   MemoryImage& memory = ImageOf(ModelOf(product), unit->unit);
   if (product == Product::kHeadset && size > 0 && data[0] == kHeadsetLedReportId) {
-    if (!StoreHeadsetLeds(memory, data, size)) Violation(*unit, "led-report");
+    if (const std::string reason = StoreHeadsetLeds(memory, data, size); !reason.empty())
+      Violation(*unit, "led-report: " + reason);
     return;
   }
   std::string reason = ValidateCommandFrame(data, size);
@@ -658,7 +660,8 @@ void Emulator::Server::Run() {
   std::vector<Slot> slots;
   std::vector<uint8_t> buffer(4096);
   while (!stop_) {
-    int timeout = -1;
+    int64_t timeout = -1;  // nanoseconds; -1: until something arrives
+    Clock::time_point busyWake = Clock::time_point::max();
     fds.clear();
     slots.clear();
     {
@@ -674,17 +677,26 @@ void Emulator::Server::Run() {
             slots.push_back({node.listenFd, key, node.iface, true});
           }
           for (Connection& c : node.connections) {
+            // A connection still taking its output report is not read: its
+            // writer waits as it would on the link.
+            if (c.busyUntil > Clock::now()) {
+              busyWake = std::min(busyWake, c.busyUntil);
+              continue;
+            }
             fds.push_back({c.fd, POLLIN, 0});
             slots.push_back({c.fd, key, node.iface, false});
           }
         }
-      if (!pending_.empty()) {
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(pending_.front().due -
-                                                                          Clock::now());
-        timeout = static_cast<int>(std::max<int64_t>(0, wait.count() + 1));
+      Clock::time_point due = busyWake;
+      if (!pending_.empty()) due = std::min(due, pending_.front().due);
+      if (due != Clock::time_point::max()) {
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due - Clock::now());
+        timeout = std::max<int64_t>(0, wait.count());
       }
     }
-    int ready = poll(fds.data(), fds.size(), timeout);
+    // ppoll: the pace of output reports is finer than poll()'s milliseconds.
+    timespec wait{static_cast<time_t>(timeout / 1000000000), static_cast<long>(timeout % 1000000000)};
+    int ready = ppoll(fds.data(), fds.size(), timeout < 0 ? nullptr : &wait, nullptr);
     if (ready < 0 && errno != EINTR) break;
     if (stop_) break;
     std::lock_guard<std::mutex> hold(lock_);
@@ -726,6 +738,7 @@ void Emulator::Server::Run() {
         }
         const size_t size = std::min(static_cast<size_t>(got), buffer.size());
         const int fd = slot.fd;
+        const bool outputReport = size == kHeadsetLedReportSize && buffer[0] == kHeadsetLedReportId;
         HandleReport(slot.unit, slot.iface, buffer.data(), size);
         // The report may have unplugged the unit or dropped the connection.
         unit = FindUnit(slot.unit);
@@ -735,6 +748,10 @@ void Emulator::Server::Run() {
         conn = std::find_if(node->connections.begin(), node->connections.end(),
                             [&](const Connection& c) { return c.fd == fd; });
         if (conn == node->connections.end()) break;
+        if (outputReport && options_.outputReportLatency.count() > 0) {
+          conn->busyUntil = Clock::now() + options_.outputReportLatency;
+          break;
+        }
       }
       if (gone && FindUnit(slot.unit)) {
         conn = std::find_if(node->connections.begin(), node->connections.end(),

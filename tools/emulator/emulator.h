@@ -26,7 +26,9 @@
 //   headset (0x0C76:0x1630), interface 3, one consumer-control collection:
 //     ID 4 (63 bytes in and out, the command frames), ID 3 (companion code,
 //     input; ID 7 in the shifted layout), ID 0xFF (16 bytes out: the LED
-//     output report).
+//     output report: zone 0x22 or 0x44, plane 0xAA-0xAF, 0, seven values
+//     (LEDs 0-6 on planes AA-AC) or six and a 0 (LEDs 7-12 on AD-AF), six 0;
+//     any other layout is a violation "led-report: <reason>").
 //
 // Threads: Start() runs one server thread that serves every socket. The
 // actions below may be called from any thread: each takes the emulator's one
@@ -124,6 +126,7 @@ struct MemoryImage {
                                       // when it is set and when its level moves
   // The headset's LED output reports: [zone 0x22 / 0x44][plane 0xAA..0xAF][7 values].
   std::array<std::array<std::array<uint8_t, 7>, 6>, 2> headsetLeds{};
+  int ledReports = 0;         // well-formed headset LED output reports stored
   bool sequenceOpen = false;  // between 0x01 and 0x02
   int beginCount = 0;         // 0x01 frames received
   int endCount = 0;           // 0x02 frames received
@@ -148,6 +151,18 @@ inline constexpr int kKeyboardOnboardProfiles = 4;
 inline constexpr size_t kKeyboardProfileStride = 25;
 inline constexpr size_t kKeyboardRecordSize = 26;
 inline constexpr size_t kKeyboardEffectByte = 1;
+
+// The mouse pad's and the headset's memory layout: byte 0 of the settings
+// memory is the active on-board profile; profile p's 26-byte lighting
+// record is read at p x 25 and written at p x 64 (for profile 0 both are 0):
+// byte 1 the effect code, 2 brightness, 3 4 - speed, 4 direction, 5
+// multicolour, 6-8 the colour, 9-20 the firmware's own bytes, 21-25 read only.
+// The factory record's effect code is one no effect-code list of the
+// program holds (codes 0-8 are the effects).
+inline constexpr size_t kAccessoryReadStride = 25;
+inline constexpr size_t kAccessoryWriteStride = 64;
+inline constexpr size_t kAccessoryRecordSize = 26;
+inline constexpr uint8_t kAccessoryFactoryEffectCode = 0x0B;
 
 enum class FaultKind {
   kNoReply,           // the frame is taken but never answered
@@ -193,6 +208,10 @@ struct Options {
   std::filesystem::path logFile;
   // Delay before each reply (0: answer at once).
   std::chrono::milliseconds replyLatency{0};
+  // How long the headset takes an LED output report: the connection it came
+  // on is not read again before then (0: at once), so a writer meets the
+  // pace of a real link once the socket's queue is full.
+  std::chrono::microseconds outputReportLatency{0};
   // The companion layout of every unit that was given none of its own.
   CompanionLayout companionLayout = CompanionLayout::kStandard;
 };

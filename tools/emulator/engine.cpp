@@ -366,8 +366,23 @@ MemoryImage FactoryImage(Model model) {
       m.tablePages.assign(0x10000, 0);
       break;
     case Model::kMousePad:
-    case Model::kHeadset:
+    case Model::kHeadset: {
+      // Profile 0's lighting record: an effect code the program's lists do
+      // not hold, brightness 3, speed 1 (sent as 4 - 1), direction 1, one
+      // colour, then the firmware's own bytes and the read-only tail.
+      uint8_t* r = m.settings.data();
+      r[1] = kAccessoryFactoryEffectCode;
+      r[2] = 3;
+      r[3] = 3;
+      r[4] = 1;
+      r[5] = 0;
+      r[6] = 0x20;
+      r[7] = 0x90;
+      r[8] = 0xF0;
+      for (size_t i = 9; i < kAccessoryRecordSize; ++i) r[i] = static_cast<uint8_t>(0xA0 + i);
+      m.block[4] = model == Model::kMousePad ? 100 : 60;
       break;
+    }
   }
   m.macro.assign(m.info[6] * 128u, 0);
   // The battery: the wireless mouse and the headset on battery, the pad on
@@ -468,13 +483,21 @@ EngineAnswer AnswerCommand(MemoryImage& memory, const uint8_t* frame64, bool fra
   return answer;
 }
 
-bool StoreHeadsetLeds(MemoryImage& memory, const uint8_t* report, size_t size) {
-  if (size != kHeadsetLedReportSize || report[0] != kHeadsetLedReportId) return false;
-  int zone = report[1] == 0x22 ? 0 : report[1] == 0x44 ? 1 : -1;
-  int plane = report[2] - 0xAA;
-  if (zone < 0 || plane < 0 || plane > 5) return false;
+std::string StoreHeadsetLeds(MemoryImage& memory, const uint8_t* report, size_t size) {
+  if (size != kHeadsetLedReportSize) return "size";
+  if (report[0] != kHeadsetLedReportId) return "report-id";
+  const int zone = report[1] == 0x22 ? 0 : report[1] == 0x44 ? 1 : -1;
+  const int plane = report[2] - 0xAA;
+  if (zone < 0) return "zone";
+  if (plane < 0 || plane > 5) return "plane";
+  if (report[3] != 0) return "byte3";
+  // Planes AA-AC carry LEDs 0-6 in bytes 4-10, AD-AF LEDs 7-12 in bytes 4-9.
+  const size_t valuesEnd = plane < 3 ? 11 : 10;
+  for (size_t i = valuesEnd; i < kHeadsetLedReportSize; ++i)
+    if (report[i] != 0) return "padding";
   std::memcpy(memory.headsetLeds[zone][plane].data(), report + 4, 7);
-  return true;
+  ++memory.ledReports;
+  return {};
 }
 
 }  // namespace korvath::emu

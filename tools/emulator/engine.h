@@ -25,8 +25,10 @@ EngineAnswer AnswerCommand(MemoryImage& memory, const uint8_t* frame64, bool fra
                            bool deviceReachable);
 std::array<uint8_t, 64> UnreachableReply();
 
-// Stores a headset LED output report; false when zone or plane is unknown.
-bool StoreHeadsetLeds(MemoryImage& memory, const uint8_t* report, size_t size);
+// Stores a headset LED output report. Empty when it was well formed; else
+// the reason, and nothing is stored: "size", "report-id", "zone", "plane",
+// "byte3", "padding" (a non-zero byte past the plane's values).
+std::string StoreHeadsetLeds(MemoryImage& memory, const uint8_t* report, size_t size);
 
 // Fills bytes 1 and 2 from bytes 3..63.
 void SealFrame(std::array<uint8_t, 64>& frame);
