@@ -66,8 +66,8 @@ int CLitAccessoryDevice::PollPowerStatus() {
   // The power poll is where a link that went away is noticed: the preview sleeps then.
   UpdatePreviewSleep();
   if (accessory_.PollPowerStatus(IsPowerPollingSuspended()) != kResultOk) return 0;
-  if (WindowImplBase* window = GetMainWindow())
-    window->SendMessage(kMsgPowerReport, accessory_.Power()[4], 0);
+  const PowerReport& report = accessory_.Power();
+  ShowPowerReport(report.data(), report.size());
   return 1;
 }
 

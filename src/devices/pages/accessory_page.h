@@ -32,8 +32,8 @@ class CLitAccessoryDevice : public CoreBackedDevice<AccessoryCore> {
   // The read-back; the main window is told the active on-board profile
   // (0x0D00). 1 on success, else 0.
   int ReadOnboardState() override;
-  // 0x1A; on success the report goes to the power panel and the main window
-  // gets 0x0D01 with byte 4. 1 on success, else 0.
+  // 0x1A; on success the report goes to ShowPowerReport (the power panel,
+  // then 0x0D01 with byte 4 to the main window). 1 on success, else 0.
   int PollPowerStatus() override;
   int IsLinked() override { return 1; }
   int ReloadProfile() override;
