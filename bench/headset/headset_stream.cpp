@@ -24,6 +24,7 @@
 #include "devices/pages/headset_page.h"
 #include "emulator/emulator.h"
 #include "support/event_loop_probe.h"
+#include "support/program_window.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
 
@@ -63,21 +64,8 @@ int main(int argc, char** argv) {
   emu::Emulator emulator;
   emu::Options options;
   options.outputReportLatency = 1ms;
-  if (!emulator.Start(options) || !emulator.Plug(emu::Product::kHeadset)) {
-    std::fprintf(stderr, "emulator: %s\n", emulator.Error().c_str());
-    return 1;
-  }
-  setenv("KORVATH_SYSFS_ROOT", emulator.SysfsRoot().c_str(), 1);
-  setenv("KORVATH_DEV_ROOT", emulator.DevRoot().c_str(), 1);
-
-  CResourceManager& resources = CResourceManager::GetInstance();
-  if (!resources.LoadResource("res.xml")) {
-    std::fprintf(stderr, "no skin: set KORVATH_DATA_DIR\n");
-    return 1;
-  }
-  resources.LoadLanguage("language/en.xml");
-  auto window = std::make_unique<CMainWnd>();
-  if (!window->Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(800, 572))) return 1;
+  std::unique_ptr<CMainWnd> window = bench::OpenProgram(emulator, options, emu::Product::kHeadset);
+  if (!window) return 1;
 
   // Wait for the headset to be attached and read.
   QElapsedTimer clock;

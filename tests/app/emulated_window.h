@@ -4,17 +4,22 @@
 // skin loaded, and the window created with a fast device watcher. The test's
 // thread is the UI thread; WaitFor runs its event loop.
 #include <gtest/gtest.h>
-
+#include <json/json.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "app/device_option.h"
 #include "app/main_wnd.h"
+#include "devices/pages/device_page.h"
 #include "emulator/emulator.h"
+#include "profiles/json_store.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_driver.h"
 
@@ -72,10 +77,30 @@ class EmulatedWindowTest : public testing::Test {
     while (clock.elapsed() < ms) UiDriver::ProcessEvents(5);
   }
 
+  // Makes `device` the selected one, as a click on its strip entry does.
+  void SelectDevice(CMorvanixUSBDevice* device) {
+    auto* entry = dynamic_cast<CDeviceOptionUI*>(device->GetOptionEntry());
+    ASSERT_NE(entry, nullptr);
+    if (strip->SelectedDevice() != device) {
+      ASSERT_TRUE(UiDriver(window.get(), entry).Click("device_select"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return strip->SelectedDevice() == device; }));
+  }
+
   emu::Emulator emulator;
   DbusNames dbusNames;
   std::unique_ptr<CMainWnd> window;
   DeviceStrip* strip = nullptr;
 };
+
+// The shipped effect-code list of a panel-kind row, read with jsoncpp here.
+inline std::vector<int> ShippedEffectCodes(int row) {
+  std::ifstream in(DefaultDataDir() / "default_light.json");
+  Json::Value document;
+  in >> document;
+  std::vector<int> codes;
+  for (const Json::Value& entry : document["DefaultLightName"][row]) codes.push_back(entry["value"].asInt());
+  return codes;
+}
 
 }  // namespace korvath::test

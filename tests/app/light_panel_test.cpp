@@ -33,17 +33,8 @@ namespace {
 
 using emu::Model;
 using emu::Product;
+using test::ShippedEffectCodes;
 using test::LoggedFrame;
-
-// The shipped effect-code list of a panel-kind row, read with jsoncpp here.
-std::vector<int> ShippedEffectCodes(int row) {
-  std::ifstream in(DefaultDataDir() / "default_light.json");
-  Json::Value document;
-  in >> document;
-  std::vector<int> codes;
-  for (const Json::Value& entry : document["DefaultLightName"][row]) codes.push_back(entry["value"].asInt());
-  return codes;
-}
 
 class LightPanelTest : public test::EmulatedWindowTest {
  protected:
@@ -86,15 +77,6 @@ class LightPanelTest : public test::EmulatedWindowTest {
       return read != commands.end() && std::find(read, commands.end(), 0x02) != commands.end() &&
              std::filesystem::exists(keyboardFolder_ / "keys.Json") && KeyboardPanel()->GetModeCount() == 31;
     }));
-  }
-  // Makes `device` the selected one, as a click on its strip entry does.
-  void Select(CMorvanixUSBDevice* device) {
-    auto* entry = dynamic_cast<CDeviceOptionUI*>(device->GetOptionEntry());
-    ASSERT_NE(entry, nullptr);
-    if (strip->SelectedDevice() != device) {
-      ASSERT_TRUE(UiDriver(window.get(), entry).Click("device_select"));
-    }
-    ASSERT_TRUE(WaitFor([&] { return strip->SelectedDevice() == device; }));
   }
   CLightControlUI* MousePanel() { return dynamic_cast<CLightControlUI*>(mouse_->GetLightPanel()); }
   CLightControlUI* KeyboardPanel() { return dynamic_cast<CLightControlUI*>(keyboard_->GetLightPanel()); }
@@ -470,7 +452,7 @@ TEST_F(LightPanelTest, AMissingControlIsTracedAndNothingIsWritten) {
 TEST_F(LightPanelTest, SameEffectReachesTheMarkedDevices) {
   PlugMouse();
   PlugKeyboard();
-  Select(keyboard_);
+  SelectDevice(keyboard_);
   ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 4));
   ASSERT_TRUE(KeyboardPanel()->IsSameEffectAllowed()) << "two devices shown";
   EXPECT_TRUE(KeyboardPanel()->Control("deng_same_mode")->IsVisible());
@@ -487,7 +469,7 @@ TEST_F(LightPanelTest, SameEffectReachesTheMarkedDevices) {
   EXPECT_TRUE(mouse_->IsSynchronised());
   EXPECT_TRUE(keyboard_->IsSynchronised());
 
-  Select(mouse_);
+  SelectDevice(mouse_);
   ASSERT_TRUE(mouseDriver_->Select("light_combo_modeSelect", 6));
   EXPECT_FALSE(mouse_->IsSynchronised()) << "a change of the mouse's own ends its part";
   const int keyboardMode = Int(KeyboardLight(), "SelectItem");
@@ -505,13 +487,13 @@ TEST_F(LightPanelTest, Screenshot) {
   PlugKeyboard();
   window->show();
   window->resize(1000, 640);
-  Select(mouse_);
+  SelectDevice(mouse_);
   ASSERT_TRUE(mouseDriver_->Select("light_combo_modeSelect", 0));
   ASSERT_TRUE(mouseDriver_->PickColor("deng_Color_Pallet", 0x2F9BFF));
   mouse_->SetFunctionMode(1);
   UiDriver::ProcessEvents(300);
   EXPECT_TRUE(window->grab().save(folder + "/lighting_mouse.png"));
-  Select(keyboard_);
+  SelectDevice(keyboard_);
   ASSERT_TRUE(keyboardDriver_->Select("light_combo_modeSelect", 2));
   keyboard_->SetFunctionMode(1);
   UiDriver::ProcessEvents(300);

@@ -27,15 +27,7 @@ namespace {
 
 using emu::Model;
 using emu::Product;
-
-std::vector<int> ShippedEffectCodes(int row) {
-  std::ifstream in(DefaultDataDir() / "default_light.json");
-  Json::Value document;
-  in >> document;
-  std::vector<int> codes;
-  for (const Json::Value& entry : document["DefaultLightName"][row]) codes.push_back(entry["value"].asInt());
-  return codes;
-}
+using test::ShippedEffectCodes;
 
 struct Accessory {
   const char* name;
@@ -71,16 +63,10 @@ class PadsetPageTest : public test::EmulatedWindowTest, public testing::WithPara
       return device && std::count(commands.begin(), commands.end(), 0x05) >= 3 && Panel(device) &&
              Panel(device)->GetModeCount() == 9;
     });
-    EXPECT_TRUE(read) << a.name << " connect-time read";
+    EXPECT_TRUE(read) << a.name << " connect-time read: " << ListOf(a.product).size() << " pages, "
+                      << log_->Commands(a.name).size() << " commands, panel "
+                      << (device && Panel(device) ? Panel(device)->GetModeCount() : -1) << " effects";
     return read ? device : nullptr;
-  }
-  void Select(CMorvanixUSBDevice* device) {
-    auto* entry = dynamic_cast<CDeviceOptionUI*>(device->GetOptionEntry());
-    ASSERT_NE(entry, nullptr);
-    if (strip->SelectedDevice() != device) {
-      ASSERT_TRUE(UiDriver(window.get(), entry).Click("device_select"));
-    }
-    ASSERT_TRUE(WaitFor([&] { return strip->SelectedDevice() == device; }));
   }
   static CLightControlUI* Panel(CMorvanixUSBDevice* device) {
     return dynamic_cast<CLightControlUI*>(device->GetLightPanel());
@@ -131,7 +117,7 @@ TEST_P(PadsetPageTest, EachEffectChosenByNameWritesTheRecord) {
   const Accessory& a = GetParam();
   CLitAccessoryDevice* device = Plug(a);
   ASSERT_NE(device, nullptr);
-  Select(device);
+  SelectDevice(device);
   UiDriver driver(window.get(), device);
   const std::vector<int> codes = ShippedEffectCodes(a.panelRow);
   ASSERT_EQ(codes.size(), 9u);
@@ -167,7 +153,7 @@ TEST_F(PadsetPageTest, HeadsetPictureLightingReachesTheHeadsetAsLedReports) {
   CLitAccessoryDevice* headset = Plug(kHeadset);
   ASSERT_NE(headset, nullptr);
   window->show();  // the preview draws only while the page can be seen
-  Select(headset);
+  SelectDevice(headset);
   UiDriver driver(window.get(), headset);
   // The colour wheel changes every frame: reports keep coming.
   ASSERT_TRUE(driver.Select("light_combo_modeSelect", 1));

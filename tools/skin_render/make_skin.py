@@ -304,12 +304,12 @@ def feature_column(kind):
               card("keyboard_system_layout", "page_system_title", "page_kb_system_hint",
                    body=keyboard_system_panel(), hint_height=20)]
     elif kind == "pad":
-        kf = [card("LightControlItem", "page_lighting_title", "page_lighting_hint"),
+        kf = [skin_light.card("pad"),
               '<VerticalLayout name="mousepad_key_function_page_1"/>',
               card("mousepad_system_layout", "page_charging_title", "page_charging_hint")]
         fn = []
     else:  # headset
-        kf = [card("LightControlItem", "page_lighting_title", "page_lighting_hint"),
+        kf = [skin_light.card("headset"),
               card("Voice6533ControlItem", "page_voice_title", "page_voice_hint"),
               card("MagicControlItem", "page_magic_title", "page_magic_hint")]
         fn = [card("VirtualSetControlItem", "page_virtual_title", "page_virtual_hint")]
