@@ -380,7 +380,6 @@ MemoryImage FactoryImage(Model model) {
       r[7] = 0x90;
       r[8] = 0xF0;
       for (size_t i = 9; i < kAccessoryRecordSize; ++i) r[i] = static_cast<uint8_t>(0xA0 + i);
-      m.block[4] = model == Model::kMousePad ? 100 : 60;
       break;
     }
   }
