@@ -575,6 +575,7 @@ def mouse(out):
 # ---------------------------------------------------------------- mouse pad
 
 PAD_W, PAD_H = 560, 340
+PAD_SCALE = 0.75               # drawn at 420 x 255 on the page, so the lighting card fits beside it
 PAD = (20, 34, 540, 324)       # the pad's surface
 STRIP = (30, 44, 530, 314)     # its edge light
 
@@ -622,23 +623,20 @@ def mousepad(out):
             '<g transform="translate(%s,262) scale(0.9)" fill="none" stroke="#2C323D" stroke-width="3.2" '
             'stroke-linecap="round" stroke-linejoin="round"><path d="M16 12 V36 M16 24 L33 12 M21.5 21 L34 36"/></g>'
             % fmt(cx - 22)]
-    out.write("device/mousepad.svg", svg(PAD_W, PAD_H, "\n".join(body)))
+    k = PAD_SCALE
+    out.write("device/mousepad.svg", svg(PAD_W * k, PAD_H * k, "\n".join(body), view="0 0 %d %d" % (PAD_W, PAD_H)))
     buttons = []
     for n, (x, y, d) in sorted(pad_leds().items()):
-        if d == "hub":
-            buttons.append(light_button(n, x - 40, y - 12, 80, 24, "device/light/led_glow.png"))
-        elif d == "h":
-            buttons.append(light_button(n, x - 40, y - 11, 80, 22, "device/light/led_glow.png"))
-        else:
-            buttons.append(light_button(n, x - 11, y - 32, 22, 64, "device/light/led_glow.png"))
+        w, h = (80, 24) if d == "hub" else (80, 22) if d == "h" else (22, 64)
+        buttons.append(light_button(n, k * (x - w / 2), k * (y - h / 2), k * w, k * h, "device/light/led_glow.png"))
     profile, tabs = feature_column("pad")
-    pad_left, pad_top = 26, (PAGE_H - PAD_H) // 2 - 10
+    pad_left, pad_top = 26, (PAGE_H - round(PAD_H * k)) // 2 - 10
     side = ('<VerticalLayout name="mousepad_feature_layout" inset="16,16,24,16" childpadding="12">\n'
             + indent(profile.replace('name="DeviceProfileItem"', 'name="DeviceProfileItem" height="124"'), 2) + "\n"
             + indent(tabs, 2) + "\n</VerticalLayout>")
     out.write("XML/DeviceXml/mousepaddevice.xml",
               page("MorvanixMousePadDevice", "mousepad_device_page", "mousepad_device_key_light", buttons,
-                   "device/mousepad.svg", PAD_W, PAD_H, pad_left, pad_top, side))
+                   "device/mousepad.svg", round(PAD_W * k), round(PAD_H * k), pad_left, pad_top, side))
 
 
 # ---------------------------------------------------------------- headset
