@@ -9,11 +9,17 @@ namespace korvath {
 CLitAccessoryDevice::CLitAccessoryDevice(const DeviceCoreOptions& options, const AccessoryTraits& traits,
                                          int lightPanelKind)
     : CoreBackedDevice(options), lightPanelKind_(lightPanelKind), accessory_(Core(), traits) {
+  // The power read runs on the power worker; the suspension is asked there again.
+  SetPowerRead([this]() -> std::optional<PowerReport> {
+    if (accessory_.PollPowerStatus(IsPowerPollingSuspended()) != kResultOk) return std::nullopt;
+    return accessory_.Power();
+  });
   FollowPreview(&accessory_.Preview());
 }
 
 CLitAccessoryDevice::~CLitAccessoryDevice() {
   FollowPreview(nullptr);  // the preview goes with accessory_, before the base's last events
+  StopPowerReads();
   accessory_.Preview().Stop();
   accessory_.Session().StopListeners();
 }
@@ -65,10 +71,9 @@ int CLitAccessoryDevice::ReadOnboardState() {
 int CLitAccessoryDevice::PollPowerStatus() {
   // The power poll is where a link that went away is noticed: the preview sleeps then.
   UpdatePreviewSleep();
-  if (accessory_.PollPowerStatus(IsPowerPollingSuspended()) != kResultOk) return 0;
-  const PowerReport& report = accessory_.Power();
-  ShowPowerReport(report.data(), report.size());
-  return 1;
+  // The read runs on the power worker; its report comes back to ShowPowerReport.
+  if (IsPowerPollingSuspended() || !GetCommandChannel().IsConnected()) return 0;
+  return RequestPowerRead() ? 1 : 0;
 }
 
 int CLitAccessoryDevice::ReloadProfile() {

@@ -32,8 +32,9 @@ class CLitAccessoryDevice : public CoreBackedDevice<AccessoryCore> {
   // The read-back; the main window is told the active on-board profile
   // (0x0D00). 1 on success, else 0.
   int ReadOnboardState() override;
-  // 0x1A; on success the report goes to ShowPowerReport (the power panel,
-  // then 0x0D01 with byte 4 to the main window). 1 on success, else 0.
+  // Asks the power worker for a read (0x1A; a report read goes to
+  // ShowPowerReport: the power panel, then 0x0D01 with byte 4). 1 when
+  // asked, 0 while suspended or not connected.
   int PollPowerStatus() override;
   int IsLinked() override { return 1; }
   int ReloadProfile() override;
