@@ -749,7 +749,12 @@ void Emulator::Server::Run() {
                             [&](const Connection& c) { return c.fd == fd; });
         if (conn == node->connections.end()) break;
         if (outputReport && options_.outputReportLatency.count() > 0) {
-          conn->busyUntil = Clock::now() + options_.outputReportLatency;
+          // The link takes one report per latency: a report that waited while
+          // the one before was being taken starts when that one ended, so the
+          // server's own wake-up delay does not slow the link down.
+          const Clock::time_point now = Clock::now();
+          const bool waited = now - conn->busyUntil < options_.outputReportLatency;
+          conn->busyUntil = (waited ? conn->busyUntil : now) + options_.outputReportLatency;
           break;
         }
       }

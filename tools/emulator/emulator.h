@@ -210,7 +210,8 @@ struct Options {
   std::chrono::milliseconds replyLatency{0};
   // How long the headset takes an LED output report: the connection it came
   // on is not read again before then (0: at once), so a writer meets the
-  // pace of a real link once the socket's queue is full.
+  // pace of a real link once the socket's queue is full. Reports that queue
+  // up are taken back to back, one per latency.
   std::chrono::microseconds outputReportLatency{0};
   // The companion layout of every unit that was given none of its own.
   CompanionLayout companionLayout = CompanionLayout::kStandard;
