@@ -8,6 +8,7 @@
 #include "panels/key_set_control.h"
 #include "panels/light_control.h"
 #include "panels/macro_control.h"
+#include "panels/profile_control.h"
 #include "panels/shoot_control.h"
 
 namespace korvath {
@@ -31,7 +32,7 @@ const std::vector<ControlClassRow>& ControlClassTable() {
       {"CLightControlUI", [] { return static_cast<CControlUI*>(new CLightControlUI); }},
       {"CMacroControlUI", [] { return static_cast<CControlUI*>(new CMacroControlUI); }},
       {"CKeySetControlUI", [] { return static_cast<CControlUI*>(new CKeySetControlUI); }},
-      {"CDeviceProfileUI", {}},
+      {"CDeviceProfileUI", [] { return static_cast<CControlUI*>(new CDeviceProfileUI); }},
       {"CShootControlUI", [] { return static_cast<CControlUI*>(new CShootControlUI); }},
       {"CMagicControlUI", {}},
       {"CVoice6533ControlUI", {}},

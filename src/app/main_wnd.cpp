@@ -31,6 +31,7 @@
 #include "panels/light_control.h"
 #include "panels/macro_control.h"
 #include "panels/panel_handlers.h"
+#include "panels/profile_control.h"
 #include "panels/shoot_control.h"
 #include "profiles/file_notice.h"
 #include "profiles/json_store.h"
@@ -132,6 +133,9 @@ CControlUI* CMainWnd::CreateControl(const QString& className) {
   if (className.compare("ShootControl", Qt::CaseInsensitive) == 0 ||
       className.compare("CShootControlUI", Qt::CaseInsensitive) == 0)
     return new CShootControlUI;
+  if (className.compare("DeviceProfile", Qt::CaseInsensitive) == 0 ||
+      className.compare("CDeviceProfileUI", Qt::CaseInsensitive) == 0)
+    return new CDeviceProfileUI;
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "panels/light_handlers.h"
 #include "panels/macro_handlers.h"
 #include "panels/mouse_settings.h"
+#include "panels/profile_handlers.h"
 #include "panels/shoot_handlers.h"
 #include "ui/controls.h"
 
@@ -19,7 +20,8 @@ const std::vector<PanelHandler>& PanelHandlers() {
   // only notifications while its own device is the selected one.
   static const std::vector<PanelHandler> handlers = {&CMouseSettingsHandler::Handle, &CKeyboardSettingsHandler::Handle,
                                                      &CKeySetHandler::Handle, &CLightHandler::Handle,
-                                                     &CMacroHandler::Handle, &CShootHandler::Handle};
+                                                     &CMacroHandler::Handle, &CShootHandler::Handle,
+                                                     &CProfileHandler::Handle};
   return handlers;
 }
 

@@ -17,6 +17,7 @@ import sys
 import skin_keyset
 import skin_macro
 import skin_palette
+import skin_profile
 import skin_shoot
 import skin_light
 import skin_windows
@@ -286,8 +287,9 @@ def feature_column(kind):
     key-function page 1; 7: key-function page 2; 3 and 8: function page 1;
     5: function page 2; 4: function page 3 on the mouse and keyboard, else
     key-function page 2)."""
-    profile = card("DeviceProfileItem", "page_profile_title", "page_profile_hint", tag="HorizontalLayout",
-                   body=feature_tabs(kind))
+    profile = skin_profile.profile_card(skin_keyset.Look(TEXT, TEXT2, ACCENT, RAISED, TOGGLE, argb), CARD,
+                                        feature_tabs(kind),
+                                        "narrow" if kind == "keyboard" else "wide")
     if kind == "mouse":
         kf = [skin_light.card("mouse"),
               keyset_card(),
@@ -459,8 +461,7 @@ def keyboard(out):
     below = top + ph + 14
     side = ('<HorizontalLayout name="keyboard_feature_layout" float="true" pos="%d,%d,%d,%d" childpadding="12">\n'
             % (left, below, left + pw, PAGE_H - 12)
-            + indent(profile.replace('<HorizontalLayout name="DeviceProfileItem"',
-                                     '<HorizontalLayout name="DeviceProfileItem" width="300"'), 2) + "\n"
+            + indent(profile.replace('name="DeviceProfileItem"', 'name="DeviceProfileItem" width="300"'), 2) + "\n"
             + indent(tabs, 2) + "\n</HorizontalLayout>")
     # DeviceProfileItem is a horizontal panel; on this page it stands beside the tabs.
     out.write("XML/DeviceXml/keyboarddevice.xml",

@@ -6,6 +6,8 @@
 #include "common/messages.h"
 #include "controls/device_picture.h"
 #include "controls/power_panel.h"
+#include "devices/catalogue.h"
+#include "devices/pages/profile_panel.h"
 #include "devices/preview_canvas.h"
 #include "profiles/basic_profile.h"
 #include "profiles/json_access.h"
@@ -145,6 +147,7 @@ void CMorvanixUSBDevice::InitDevicePanel() {
   keyButtons_.assign(static_cast<size_t>(core_.GetKeyCount()), nullptr);
   lightButtons_.assign(static_cast<size_t>(core_.GetLedCount()), nullptr);
   BindLightPanel();
+  BindProfilePanel();
 
   // The picture's panel: a direct child of the page, else the first one
   // further down. Buttons are taken from every "SelectPanel" of the page
@@ -185,6 +188,40 @@ void CMorvanixUSBDevice::InitDevicePanel() {
       }
     }
   }
+}
+
+void CMorvanixUSBDevice::BindProfilePanel() {
+  IProfilePanel* panel = FindProfilePanel(this);
+  if (!panel) return;
+  // The panel's owner kinds: 1 keyboard, 2 mouse, 3 mouse pad, 7 headset.
+  int kind = 0;
+  switch (FamilyOfKind(GetKindCode(), DeviceFamily::kMouse)) {
+    case DeviceFamily::kKeyboard:
+      kind = 1;
+      break;
+    case DeviceFamily::kMouse:
+      kind = 2;
+      break;
+    case DeviceFamily::kMousePad:
+      kind = 3;
+      break;
+    case DeviceFamily::kHeadset:
+      kind = 7;
+      break;
+  }
+  panel->SetOwnerKind(kind);
+  panel->SetFolders(core_.UserFolder(), core_.DefaultProfilePath());
+  panel->InitProfiles();
+  panel->SelectFeatureTab(1);
+  // The device loads the panel's selected profile.
+  if (const std::string id = panel->GetSelectedUUID(); !id.empty()) core_.SetProfileId(id);
+}
+
+void CMorvanixUSBDevice::TakeProfileFromPanel() {
+  IProfilePanel* panel = FindProfilePanel(this);
+  if (!panel) return;
+  panel->ReloadProfiles();
+  if (const std::string id = panel->GetSelectedUUID(); !id.empty()) core_.SetProfileId(id);
 }
 
 void CMorvanixUSBDevice::BindLightPanel() {

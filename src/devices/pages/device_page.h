@@ -280,6 +280,14 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // The lighting panel inside "LightControlItem" becomes the page's (kept
   // when the page has none; InitDevicePanel calls it).
   void BindLightPanel();
+  // The page's profile panel ("DeviceProfileItem") gets the owner kind and
+  // folders, reads its list and selects tab 1; its selected profile becomes
+  // the device's (InitDevicePanel calls it).
+  void BindProfilePanel();
+  // The profile panel reads its list again and its selected profile becomes
+  // the device's (the list file wins); nothing without a panel. The device
+  // classes call it as they reload their profile.
+  void TakeProfileFromPanel();
   // The panel's effect list from "default_light.json" for the panel kind,
   // levels 0..4.
   void FillLightModes();

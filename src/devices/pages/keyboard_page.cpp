@@ -234,6 +234,7 @@ int CMorvanixKeyboardDevice::ReadOnboardState() {
 }
 
 int CMorvanixKeyboardDevice::ReloadProfile() {
+  TakeProfileFromPanel();
   keyboard_.ReloadProfile();
   SyncPreview();
   return 1;

@@ -337,6 +337,7 @@ int CMorvanixMouseDevice::PollPowerStatus() {
 }
 
 int CMorvanixMouseDevice::ReloadProfile() {
+  TakeProfileFromPanel();
   mouse_.ReloadProfile();
   return 1;
 }
