@@ -31,8 +31,29 @@ CComboUI* CDeviceProfileUI::Combo() const {
   return Find(combo_, QStringLiteral("device_profile_combo"));
 }
 
+void CDeviceProfileUI::StyleFields() {
+  // The combo box and the name edit in the skin's colours, which native
+  // fields would not take.
+  for (CControlUI* control :
+       {static_cast<CControlUI*>(Combo()),
+        static_cast<CControlUI*>(Find(nameEdit_, QStringLiteral("device_profile_name_edit")))}) {
+    if (!control) continue;
+    const QColor back = control->GetBkColor(), text = control->GetTextColor();
+    if (!back.isValid() || !text.isValid()) continue;
+    if (auto* edit = dynamic_cast<CEditUI*>(control))
+      edit->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:none;padding:0 4px}")
+                              .arg(back.name(), text.name()));
+    else if (auto* combo = dynamic_cast<CComboUI*>(control))
+      combo->setStyleSheet(QStringLiteral("QComboBox{background:%1;color:%2;border:none;padding:0 6px}"
+                                          "QComboBox QAbstractItemView{background:%1;color:%2;"
+                                          "selection-background-color:%3}")
+                               .arg(back.name(), text.name(), back.lighter(160).name()));
+  }
+}
+
 void CDeviceProfileUI::InitProfiles() {
   if (!Combo()) return;
+  StyleFields();
   // Reads (repairs, or makes with "profile1") the list and selects the
   // stored profile, without a selection event.
   list_.Init();

@@ -83,6 +83,7 @@ class CDeviceProfileUI : public CHorizontalLayoutUI, public IProfilePanel {
   CComboUI* Combo() const;
   // The combo box's entries from the held list, the selection shown.
   void ShowList();
+  void StyleFields();
   // Hides and shows feature tabs by owner kind.
   void ApplyOwnerTabs();
 

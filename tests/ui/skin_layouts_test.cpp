@@ -28,6 +28,7 @@
 #include "controls/power_panel.h"
 #include "devices/catalogue.h"
 #include "panels/key_set_control.h"
+#include "panels/profile_control.h"
 #include "panels/shoot_control.h"
 #include "support/scratch.h"
 #include "svg_render.h"
@@ -68,6 +69,7 @@ class SkinClasses : public IDialogBuilderCallback {
     // The macro editor panel is a horizontal layout with its controls inside.
     if (name.compare(QLatin1String("CMacroControlUI"), Qt::CaseInsensitive) == 0) return new CHorizontalLayoutUI;
     if (name.compare(QLatin1String("CShootControlUI"), Qt::CaseInsensitive) == 0) return new CShootControlUI;
+    if (name.compare(QLatin1String("CDeviceProfileUI"), Qt::CaseInsensitive) == 0) return new CDeviceProfileUI;
     if (name.compare(QLatin1String("CMpDevicePowerUI"), Qt::CaseInsensitive) == 0) return new CMpDevicePowerUI;
     return nullptr;
   }
@@ -291,6 +293,29 @@ TEST_F(Skin, EachDevicePageHasExactlyTheKeysAndLightsOfItsDevice) {
     auto* function = dynamic_cast<CTabLayoutUI*>(CPaintManagerUI::FindSubControlByName(page, "device_function_switch"));
     ASSERT_NE(function, nullptr);
     EXPECT_EQ(function->GetItemAt(0)->GetName(), "device_key_function_switch");
+  }
+}
+
+TEST_F(Skin, EveryDevicePageHasTheProfileCardWithItsControlsAndClosedMenu) {
+  for (const char* layout : {"XML\\DeviceXml\\mousedevice.xml", "XML\\DeviceXml\\keyboarddevice.xml",
+                             "XML\\DeviceXml\\mousepaddevice.xml", "XML\\DeviceXml\\hs6533device.xml"}) {
+    SCOPED_TRACE(layout);
+    CControlUI* page = Build(layout);
+    ASSERT_NE(page, nullptr);
+    auto* card = dynamic_cast<CDeviceProfileUI*>(CPaintManagerUI::FindSubControlByName(page, "DeviceProfileItem"));
+    ASSERT_NE(card, nullptr);
+    const auto within = [&](const char* name) { return CPaintManagerUI::FindSubControlByName(card, name); };
+    EXPECT_NE(dynamic_cast<CComboUI*>(within("device_profile_combo")), nullptr);
+    EXPECT_NE(dynamic_cast<CEditUI*>(within("device_profile_name_edit")), nullptr);
+    for (const char* button : {"profile_fun_spread_btn", "device_profile_edit_save_btn"})
+      EXPECT_NE(dynamic_cast<CButtonUI*>(within(button)), nullptr) << button;
+    CControlUI* menu = within("profile_menu_layout");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->IsVisible()) << "the menu opens on demand";
+    for (const char* command : {"device_add_btn", "device_copy_btn", "device_sub_btn", "device_import_btn",
+                                "device_export_btn", "device_reset_btn", "default_btn"})
+      EXPECT_NE(dynamic_cast<CButtonUI*>(CPaintManagerUI::FindSubControlByName(menu, command)), nullptr) << command;
+    EXPECT_NE(within("deng_Op_tab"), nullptr) << "the feature tabs belong to the card";
   }
 }
 

@@ -57,9 +57,9 @@ def profile_card(look, card_colour, tabs, arrangement="wide", size=""):
     if arrangement == "narrow":
         rows = [_title(look), _row(_combo(look, 196), spread), _row(_name_edit(look, 196), save), menu, tabs]
     elif arrangement == "compact":
-        rows = [_row(_title(look, 70), _combo(look, 150), spread), _row(_name_edit(look, 200), save), menu, tabs]
+        rows = [_row(_title(look, 86), _combo(look, 140), spread), _row(_name_edit(look, 200), save), menu, tabs]
     else:
-        rows = [_row(_title(look, 70), _combo(look, 140), spread, _name_edit(look, 110), save),
+        rows = [_row(_title(look, 86), _combo(look, 130), spread, _name_edit(look, 100), save),
                 _row(*buttons, name="profile_menu_layout", hidden=True), tabs]
     body = '<VerticalLayout childpadding="4">\n%s\n</VerticalLayout>' % "\n".join(_indent(r, 2) for r in rows)
     return ('<CDeviceProfileUI name="DeviceProfileItem"%s bkcolor="%s" inset="18,14,18,14">\n%s\n</CDeviceProfileUI>'
