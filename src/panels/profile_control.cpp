@@ -53,6 +53,7 @@ void CDeviceProfileUI::StyleFields() {
 
 void CDeviceProfileUI::InitProfiles() {
   if (!Combo()) return;
+  initialised_ = true;
   StyleFields();
   // Reads (repairs, or makes with "profile1") the list and selects the
   // stored profile, without a selection event.
@@ -63,8 +64,22 @@ void CDeviceProfileUI::InitProfiles() {
 
 void CDeviceProfileUI::ReloadProfiles() {
   if (!Combo()) return;
+  if (!initialised_) {
+    InitProfiles();
+    return;
+  }
   list_.Reload();
   ShowList();
+}
+
+void CDeviceProfileUI::showEvent(QShowEvent* event) {
+  CHorizontalLayoutUI::showEvent(event);
+  // Shown before its device loaded a profile: the list as it is, when there
+  // is one (the device's first load makes it).
+  std::error_code error;
+  if (!initialised_ && !list_.UserFolder().empty() &&
+      std::filesystem::is_regular_file(list_.UserFolder() / "ProfileList.ini", error))
+    InitProfiles();
 }
 
 void CDeviceProfileUI::ShowList() {

@@ -78,6 +78,7 @@ class CDeviceProfileUI : public CHorizontalLayoutUI, public IProfilePanel {
   const ProfileListManager& List() const { return list_; }
 
  private:
+  void showEvent(QShowEvent* event) override;
   template <typename T>
   T* Find(T*& cache, const QString& name) const;
   CComboUI* Combo() const;
@@ -88,6 +89,7 @@ class CDeviceProfileUI : public CHorizontalLayoutUI, public IProfilePanel {
   void ApplyOwnerTabs();
 
   ProfileListManager list_;
+  bool initialised_ = false;
   mutable CComboUI* combo_ = nullptr;
   mutable CEditUI* nameEdit_ = nullptr;
   mutable CControlUI* menu_ = nullptr;

@@ -129,7 +129,9 @@ void CMorvanixUSBDevice::SetPowerRead(PowerPoller::ReadFn read) {
   });
 }
 
-bool CMorvanixUSBDevice::RequestPowerRead() { return powerPoller_ && powerPoller_->Request(); }
+bool CMorvanixUSBDevice::RequestPowerRead() {
+  return powerPoller_ && powerPoller_->Request();
+}
 
 void CMorvanixUSBDevice::StopPowerReads() {
   if (powerPoller_) powerPoller_->Stop();
@@ -211,10 +213,11 @@ void CMorvanixUSBDevice::BindProfilePanel() {
   }
   panel->SetOwnerKind(kind);
   panel->SetFolders(core_.UserFolder(), core_.DefaultProfilePath());
-  panel->InitProfiles();
+  // The pages are built at start for every device type the program knows;
+  // the list is read (and made with "profile1" on first use) when the
+  // device first loads its profile (TakeProfileFromPanel), so a device type
+  // never connected leaves no files behind.
   panel->SelectFeatureTab(1);
-  // The device loads the panel's selected profile.
-  if (const std::string id = panel->GetSelectedUUID(); !id.empty()) core_.SetProfileId(id);
 }
 
 void CMorvanixUSBDevice::TakeProfileFromPanel() {

@@ -281,12 +281,12 @@ class CMorvanixUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // when the page has none; InitDevicePanel calls it).
   void BindLightPanel();
   // The page's profile panel ("DeviceProfileItem") gets the owner kind and
-  // folders, reads its list and selects tab 1; its selected profile becomes
-  // the device's (InitDevicePanel calls it).
+  // folders and selects tab 1 (InitDevicePanel calls it).
   void BindProfilePanel();
-  // The profile panel reads its list again and its selected profile becomes
-  // the device's (the list file wins); nothing without a panel. The device
-  // classes call it as they reload their profile.
+  // The profile panel reads its list (the first time: InitProfiles, which
+  // makes it on first use; later again, the list file winning) and its
+  // selected profile becomes the device's; nothing without a panel. The
+  // device classes call it as they reload their profile.
   void TakeProfileFromPanel();
   // The panel's effect list from "default_light.json" for the panel kind,
   // levels 0..4.

@@ -27,8 +27,9 @@ class IProfilePanel {
   // Tabs 1 to 8 ("deng_Op_tab" ... "Virtual7.1_Op_tab"); any other number
   // clears all but "Virtual7.1_Op_tab".
   virtual void SelectFeatureTab(uint32_t number) = 0;
-  // Reads the list again (another writer may have changed it) and shows it;
-  // the shown profile stays selected while the file lists it.
+  // InitProfiles the first time; later reads the list again (another writer
+  // may have changed it) and shows it, the shown profile staying selected
+  // while the file lists it.
   virtual void ReloadProfiles() = 0;
   // The selected profile's identifier (empty without a usable list).
   virtual std::string GetSelectedUUID() const = 0;
