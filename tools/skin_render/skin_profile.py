@@ -6,10 +6,10 @@ opened: new, copy, delete, import, export, reset, factory settings) and the
 page's feature tabs. make_skin.py puts it in place of the empty card; the
 look follows the rest of the skin (the key card's look object passed in).
 
-Three arrangements by the room the page gives the card: "wide" (mouse,
-headset: three rows of 26, the menu one row), "compact" (mouse pad, about
-340 wide: the name on a row of its own, the menu two rows) and "narrow"
-(keyboard, 264 wide beside its tabs: the title on a row of its own too).
+Two arrangements by the room the page gives the card: "wide" (mouse, mouse
+pad, headset: three rows of 26, the menu one row) and "narrow" (keyboard,
+264 wide beside its tabs: title, choice and name on rows of their own, the
+menu two rows).
 """
 
 # The command menu: (button name, text id), in the order the user sees.
@@ -56,8 +56,6 @@ def profile_card(look, card_colour, tabs, arrangement="wide", size=""):
             '</VerticalLayout>' % "\n".join(_indent(_row(*r), 2) for r in (buttons[:4], buttons[4:])))
     if arrangement == "narrow":
         rows = [_title(look), _row(_combo(look, 196), spread), _row(_name_edit(look, 196), save), menu, tabs]
-    elif arrangement == "compact":
-        rows = [_row(_title(look, 86), _combo(look, 140), spread), _row(_name_edit(look, 200), save), menu, tabs]
     else:
         rows = [_row(_title(look, 86), _combo(look, 130), spread, _name_edit(look, 100), save),
                 _row(*buttons, name="profile_menu_layout", hidden=True), tabs]
