@@ -77,6 +77,7 @@ int CLitAccessoryDevice::PollPowerStatus() {
 }
 
 int CLitAccessoryDevice::ReloadProfile() {
+  TakeProfileFromPanel();
   accessory_.ReloadProfile();
   return 1;
 }
