@@ -107,8 +107,8 @@ struct CPulseCapture::State {
     auto* self = static_cast<State*>(user);
     const pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_READY && !self->stream) {
-      const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(kSampleRateHz), 1};
-      self->stream = pa_stream_new(context, "sound-reactive lighting", &spec, nullptr);
+      const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, uint32_t(kSampleRateHz), 1};
+      self->stream = pa_stream_new(context, "sound-reactive lighting", &sampleFormat, nullptr);
       if (!self->stream) {
         self->Fail(ContextError(context, "cannot make a record stream"));
         return;
