@@ -26,9 +26,10 @@
 #include "app/sleep_monitor.h"
 #include "device_link/device_watcher.h"
 #include "devices/light_sync.h"
-#include "panels/key_set_handlers.h"
 #include "input/device_hook.h"
+#include "panels/key_set_handlers.h"
 #include "panels/macro_handlers.h"
+#include "panels/profile_handlers.h"
 #include "ui/controls.h"
 #include "ui/menu.h"
 #include "ui/tray.h"
@@ -40,7 +41,8 @@ class CMainWnd : public WindowImplBase,
                  public IDbusServiceHost,
                  public IGameLightingHost,
                  public IKeySetHost,
-                 public IMacroRecordingHost {
+                 public IMacroRecordingHost,
+                 public IProfileResetHost {
  public:
   // Timers of the main window.
   static constexpr unsigned kTimerLayout = 1011;    // once, after initialisation
@@ -148,7 +150,7 @@ class CMainWnd : public WindowImplBase,
   void SendAudioStyleColour();
   // The profile reset's part: the factory copy becomes the user's file and
   // the record is read again; no colour is sent.
-  void ResetAudioStyle();
+  void ResetAudioStyle() override;
   // "music_setting_btn": the audio-light window, unless one is open; on OK
   // the colour is sent and the record saved.
   void OpenAudioLightSettings();

@@ -86,6 +86,7 @@ void OnReset(CMorvanixUSBDevice& device, CDeviceProfileUI& panel) {
   device.ReloadProfile();
   device.RefreshPanel();
   WriteSettingsOf(device);
+  if (auto* host = dynamic_cast<IProfileResetHost*>(device.GetMainWindow())) host->ResetAudioStyle();
   if (IsKeyDevice(device)) {
     if (IKeySetPanel* keys = FindKeySetPanel(&device)) keys->ShowEditor(false);
     CProfileHandler::ShowUploadResult(device, device.UploadMacros(device.CollectUsedMacros()));

@@ -35,6 +35,14 @@ namespace korvath {
 class CDeviceProfileUI;
 class CMorvanixUSBDevice;
 
+// What a profile reset asks of the main window besides the device: the
+// audio-light settings go back to the factory copy too.
+class IProfileResetHost {
+ public:
+  virtual ~IProfileResetHost() = default;
+  virtual void ResetAudioStyle() = 0;
+};
+
 class CProfileHandler {
  public:
   static constexpr unsigned kTimerSelect = 1055;

@@ -309,7 +309,24 @@ TEST_F(ProfilePanelTest, ResetAndFactorySettingsAskFirst) {
     // Confirmed: the factory stage on the page, in the profile and the mouse.
     answer_ = 1;
     log_->Mark();
+    const fs::path audioFile = emulator.Root() / "data" / "Tarnwell Korvath Q7" / "AudioFile.json";
+    const std::string changedAudio = R"({"Device":{"AudioLightInfo":{"nAudioStyle":3}}})";
+    {
+      std::ofstream out(audioFile, std::ios::binary | std::ios::trunc);
+      out << changedAudio;
+    }
     Command(button);
+    // A profile reset also puts the audio-light settings back to the factory
+    // copy; the factory settings button leaves them alone.
+    const Json::Value audio = JsonFileStore().ReadJsonFile(audioFile);
+    const Json::Value factoryAudio =
+        JsonFileStore().ReadJsonFile(fs::path(getenv("KORVATH_DATA_DIR")) / "DefaultData" / "AudioFile.json");
+    if (std::string(button) == "device_reset_btn")
+      EXPECT_EQ(audio, factoryAudio);
+    else
+      EXPECT_EQ(json::AsInt(json::Member(json::Member(json::Member(audio, "Device"), "AudioLightInfo"),
+                                         "nAudioStyle")),
+                3);
     EXPECT_EQ(driver_->FindAs<CEditUI>("DPI_edit_2")->GetText(), QString::number(200 + factory * 100));
     EXPECT_EQ(MouseStage2(), factory);
     EXPECT_EQ(json::AsString(json::Member(Document(IdAt(0)), "profilename")), "profile1");
