@@ -3,6 +3,7 @@
 #include "controls/circle_progress.h"
 #include "controls/device_picture.h"
 #include "controls/power_panel.h"
+#include "controls/update_info_item.h"
 #include "devices/pages/device_classes.h"
 #include "devices/pages/device_page.h"
 #include "panels/key_set_control.h"
@@ -21,7 +22,7 @@ const std::vector<ControlClassRow>& ControlClassTable() {
       {"CSelectPanelUI", [] { return static_cast<CControlUI*>(new CSelectPanelUI); }},
       {"CDeviceKeyButtonUI", [] { return static_cast<CControlUI*>(new CDeviceKeyButtonUI); }},
       {"CCloudShareListItemUI", {}},
-      {"CUpdateInfoListItemUI", {}},
+      {"CUpdateInfoListItemUI", [] { return static_cast<CControlUI*>(new CUpdateInfoListItemUI); }},
       {"CDeviceOptionUI", {}},
       {"CMpDevicePowerUI", [] { return static_cast<CControlUI*>(new CMpDevicePowerUI); }},
       {"CComboEditContainerElementUI", {}},
