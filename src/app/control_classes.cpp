@@ -8,9 +8,11 @@
 #include "devices/pages/device_page.h"
 #include "panels/key_set_control.h"
 #include "panels/light_control.h"
+#include "panels/magic_control.h"
 #include "panels/macro_control.h"
 #include "panels/profile_control.h"
 #include "panels/shoot_control.h"
+#include "panels/voice_control.h"
 
 namespace korvath {
 
@@ -35,8 +37,8 @@ const std::vector<ControlClassRow>& ControlClassTable() {
       {"CKeySetControlUI", [] { return static_cast<CControlUI*>(new CKeySetControlUI); }},
       {"CDeviceProfileUI", [] { return static_cast<CControlUI*>(new CDeviceProfileUI); }},
       {"CShootControlUI", [] { return static_cast<CControlUI*>(new CShootControlUI); }},
-      {"CMagicControlUI", {}},
-      {"CVoice6533ControlUI", {}},
+      {"CMagicControlUI", [] { return static_cast<CControlUI*>(new CMagicControlUI); }},
+      {"CVoice6533ControlUI", [] { return static_cast<CControlUI*>(new CVoice6533ControlUI); }},
       // The device classes come from the one function that maps a name to a class.
       {"CMorvanixUSBDevice",
        [] { return static_cast<CControlUI*>(CreateDeviceObject("CMorvanixUSBDevice")); }},

@@ -28,8 +28,10 @@
 #include "controls/power_panel.h"
 #include "devices/catalogue.h"
 #include "panels/key_set_control.h"
+#include "panels/magic_control.h"
 #include "panels/profile_control.h"
 #include "panels/shoot_control.h"
+#include "panels/voice_control.h"
 #include "support/scratch.h"
 #include "svg_render.h"
 #include "ui/containers.h"
@@ -70,6 +72,9 @@ class SkinClasses : public IDialogBuilderCallback {
     if (name.compare(QLatin1String("CMacroControlUI"), Qt::CaseInsensitive) == 0) return new CHorizontalLayoutUI;
     if (name.compare(QLatin1String("CShootControlUI"), Qt::CaseInsensitive) == 0) return new CShootControlUI;
     if (name.compare(QLatin1String("CDeviceProfileUI"), Qt::CaseInsensitive) == 0) return new CDeviceProfileUI;
+    // The headset's sound panels.
+    if (name.compare(QLatin1String("CVoice6533ControlUI"), Qt::CaseInsensitive) == 0) return new CVoice6533ControlUI;
+    if (name.compare(QLatin1String("CMagicControlUI"), Qt::CaseInsensitive) == 0) return new CMagicControlUI;
     if (name.compare(QLatin1String("CMpDevicePowerUI"), Qt::CaseInsensitive) == 0) return new CMpDevicePowerUI;
     return nullptr;
   }

@@ -20,6 +20,7 @@ import skin_palette
 import skin_profile
 import skin_set
 import skin_shoot
+import skin_voice
 import skin_light
 import skin_windows
 
@@ -312,10 +313,11 @@ def feature_column(kind):
               card("mousepad_system_layout", "page_charging_title", "page_charging_hint")]
         fn = []
     else:  # headset
+        look = skin_keyset.Look(TEXT, TEXT2, ACCENT, RAISED, TOGGLE, argb)
         kf = [skin_light.card("headset"),
-              card("Voice6533ControlItem", "page_voice_title", "page_voice_hint"),
-              card("MagicControlItem", "page_magic_title", "page_magic_hint")]
-        fn = [card("VirtualSetControlItem", "page_virtual_title", "page_virtual_hint")]
+              skin_voice.voice_card(look, CARD),
+              skin_voice.magic_card(look, CARD)]
+        fn = [skin_voice.virtual_card(look, CARD)]
     tabs = ('<TabLayout name="device_function_switch">\n'
             '  <TabLayout name="device_key_function_switch">\n'
             + "\n".join(indent(k, 4) for k in kf) + "\n"
