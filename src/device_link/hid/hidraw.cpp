@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/sysfs_files.h"
 #include "common/trace.h"
 #include "device_link/hid/hid.h"
 
@@ -30,27 +31,6 @@ constexpr const char* kTrace = "hid";
 constexpr size_t kMaxDescriptorSize = 4096;
 
 std::atomic<bool> g_permissionProblem{false};
-
-// Reads a whole small sysfs file; false when it cannot be read.
-bool ReadSmallFile(const std::string& path, std::string* out, size_t limit = 65536) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out->clear();
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out->append(buffer, static_cast<size_t>(n));
-    if (out->size() > limit) break;
-  }
-  ::close(fd);
-  return true;
-}
 
 // The value of KEY= in a uevent file, or empty.
 std::string UeventValue(const std::string& text, std::string_view key) {
@@ -64,27 +44,6 @@ std::string UeventValue(const std::string& text, std::string_view key) {
     pos = end + 1;
   }
   return {};
-}
-
-bool ParseHexField(std::string_view text, uint32_t* value) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-  if (text.empty() || text.size() > 8) return false;
-  uint32_t v = 0;
-  for (char c : text) {
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
-    v = (v << 4) | static_cast<uint32_t>(d);
-  }
-  *value = v;
-  return true;
-}
-
-bool ReadHexFile(const std::string& path, uint32_t* value) {
-  std::string text;
-  return ReadSmallFile(path, &text, 64) && ParseHexField(text, value);
 }
 
 // "hidraw12" -> 12; -1 for other names.
