@@ -145,6 +145,8 @@ class Emulator::Server {
     CompanionLayout companion = CompanionLayout::kStandard;  // as its descriptor says
     fs::path usbDir;
     std::vector<Node> nodes;
+    fs::path soundLink;        // the headset's class/sound/cardN link; empty for the others
+    std::string soundTarget;   // relative, as the kernel's class links are
   };
   struct PendingFault {
     Fault fault;
@@ -179,6 +181,7 @@ class Emulator::Server {
   std::map<UnitKey, MemoryImage> images_;
   std::set<int> nodeNumbers_;
   unsigned hidInstance_ = 0;
+  unsigned usbDevnum_ = 0;
   std::deque<Pending> pending_;
   std::vector<int> retired_;  // descriptors to close after the next poll
   std::vector<std::string> violations_;
@@ -209,6 +212,7 @@ class Emulator::Server {
   // Everything from here on is called with lock_ held.
   bool PlugLocked(Product product, int unit);
   bool UnplugLocked(Product product, int unit);
+  bool AddSoundCard(Unit& u, const std::string& usbName);
   void RetireConnection(Connection& connection);
   void LogLine(const std::string& body);
   void LogReport(const char* dir, const Unit& unit, const Node& node, const uint8_t* data,
@@ -281,6 +285,7 @@ bool Emulator::Server::Start(const Options& options) {
     return false;
   }
   fs::create_directories(Sys() / "class" / "hidraw", ec);
+  fs::create_directories(Sys() / "class" / "sound", ec);
   fs::create_directories(Sys() / "devices", ec);
   fs::create_directories(Dev(), ec);
   if (ec || !WriteText(root_ / kMarker, "korvath device emulator\n")) {
@@ -377,6 +382,8 @@ bool Emulator::Server::PlugLocked(Product product, int unit) {
   ok = ok && WriteText(u.usbDir / "idVendor", lower(Hex4(vid)) + "\n");
   ok = ok && WriteText(u.usbDir / "idProduct", lower(Hex4(pid)) + "\n");
   ok = ok && WriteText(u.usbDir / "bcdDevice", "0102\n");
+  // The kernel counts devnum up on every plug; a replugged device gets a new one.
+  ok = ok && WriteText(u.usbDir / "devnum", std::to_string(++usbDevnum_) + "\n");
   char numIfaces[8];
   std::snprintf(numIfaces, sizeof numIfaces, "%2d\n", product == Product::kHeadset ? 4 : 2);
   ok = ok && WriteText(u.usbDir / "bNumInterfaces", numIfaces);
@@ -432,11 +439,16 @@ bool Emulator::Server::PlugLocked(Product product, int unit) {
     nodeNumbers_.insert(node.number);
     u.nodes.push_back(node);
   }
+  if (ok && product == Product::kHeadset) ok = AddSoundCard(u, usbName);
   if (ok) {
     // The class links come last: once one is there, everything behind it is.
     for (Node& node : u.nodes) {
       fs::create_symlink(node.classTarget, node.classLink, ec);
       ok = ok && !ec;
+    }
+    if (ok && !u.soundTarget.empty()) {
+      fs::create_symlink(u.soundTarget, u.soundLink, ec);
+      ok = !ec;
     }
   }
   auto [it, fresh] = plugged_.emplace(key, std::move(u));
@@ -456,6 +468,31 @@ bool Emulator::Server::PlugLocked(Product product, int unit) {
   return true;
 }
 
+// The headset's sound card, as the USB audio driver shows one: on interface
+// 0 (audio control) a sound/cardN folder with "number" and "id" and a
+// `device` link back to the interface. The class link is made by the caller,
+// last. Its number lies beyond the kernel's cards (see the header).
+bool Emulator::Server::AddSoundCard(Unit& u, const std::string& usbName) {
+  const int card = kEmulatedSoundCardBase + u.unit;
+  const std::string cardName = "card" + std::to_string(card);
+  const std::string ifaceName = usbName + ":1.0";
+  const fs::path ifaceDir = u.usbDir / ifaceName;
+  const fs::path cardDir = ifaceDir / "sound" / cardName;
+  std::error_code ec;
+  fs::create_directories(cardDir, ec);
+  bool ok = !ec && WriteText(ifaceDir / "bInterfaceNumber", "00\n") &&
+            WriteText(ifaceDir / "bInterfaceClass", "01\n") &&
+            WriteText(cardDir / "number", std::to_string(card) + "\n") &&
+            WriteText(cardDir / "id", "Headset\n");
+  fs::create_directory_symlink("../../../" + ifaceName, cardDir / "device", ec);
+  ok = ok && !ec;
+  u.soundLink = Sys() / "class" / "sound" / cardName;
+  u.soundTarget = "../../devices/pci0000:00/0000:00:14.0/usb1/" + usbName + "/" + ifaceName +
+                  "/sound/" + cardName;
+  fs::remove(u.soundLink, ec);
+  return ok;
+}
+
 bool Emulator::Server::UnplugLocked(Product product, int unit) {
   auto it = plugged_.find({static_cast<int>(product), unit});
   if (it == plugged_.end()) return false;
@@ -463,6 +500,7 @@ bool Emulator::Server::UnplugLocked(Product product, int unit) {
   std::error_code ec;
   // The class links go first, so a scan never finds a half-removed device.
   for (Node& node : u.nodes) fs::remove(node.classLink, ec);
+  if (!u.soundLink.empty()) fs::remove(u.soundLink, ec);
   for (Node& node : u.nodes) {
     for (Connection& c : node.connections) RetireConnection(c);
     node.connections.clear();

@@ -10,8 +10,28 @@
 //       USB device dir holding idVendor, idProduct, bcdDevice, bNumInterfaces.
 //   R/dev/hidrawN               a listening SOCK_SEQPACKET socket; one message
 //                               is one report, first byte the report ID.
+//   R/sys/class/sound/cardN     (headset only) its USB sound card, N =
+//       kEmulatedSoundCardBase + unit: relative link to
+//       ../../devices/.../usb1/1-P/1-P:1.0/sound/cardN (number, id, `device`
+//       -> ../../../1-P:1.0); every USB device folder also has "devnum",
+//       counted up on every plug as the kernel does.
 // Point the program at it with KORVATH_SYSFS_ROOT=SysfsRoot() and
 // KORVATH_DEV_ROOT=DevRoot().
+//
+// The sound card has no mixer of its own here: its number lies beyond the
+// kernel's 32 cards, so on a real ALSA configuration "hw:N" never opens
+// anything (no real card is ever touched) and the program shows the
+// headset's audio controls as not available. The tests' ALSA configuration
+// (built as <build>/tests/audio_card/asound.conf) routes every "hw:N" to a
+// small control plugin with headset-like mixer controls whose values live in
+// a state file. By hand:
+//   export ALSA_CONFIG_PATH=$PWD/build-test/tests/audio_card/asound.conf
+//   build-test/bin/korvath --emulate        # plug the headset, open its page
+//   amixer -D hw:70 sget Mic                # in another shell, same
+//                                           # ALSA_CONFIG_PATH and XDG_RUNTIME_DIR
+// Moving the headset page's microphone slider changes "Mic Capture Volume"
+// that amixer shows; the state file is $XDG_RUNTIME_DIR/korvath-card70.state
+// (KORVATH_TEST_CARD_DIR replaces the folder).
 //
 // Reports of our own descriptors:
 //   interface 1 of the vendor's 0x320F products, four top-level collections:
@@ -58,6 +78,9 @@ enum class Product {
   kHeadset,           // 0x0C76:0x1630
 };
 inline constexpr int kProductCount = 6;
+
+// The card number of the headset's sound card (unit 0; unit u gets base + u).
+inline constexpr int kEmulatedSoundCardBase = 70;
 
 // The firmware behind a product; the mouse and its receiver share one model
 // (one memory image), as do the keyboard and its receiver.
