@@ -44,6 +44,14 @@ inline constexpr int32_t kFlowMicrophone = 1;
 // microphone: 2) and the active state.
 inline constexpr int32_t kDeviceStateActive = 1;
 
+// Results of the calls: 0 is success; any other value is a failure, these
+// say which (a backend may fail with others, callers test against 0).
+inline constexpr int32_t kAudioOk = 0;
+inline constexpr int32_t kAudioUnsupported = 1;  // the property (or flow) is not served
+inline constexpr int32_t kAudioNoDevice = 2;     // unknown record, or its device went away
+inline constexpr int32_t kAudioFailed = 3;       // the system refused the read or write
+inline constexpr int32_t kAudioBadArgument = 4;  // null buffer, index out of range
+
 // Feature mask bits (item 0 of "GetSupportFeature").
 inline constexpr uint32_t kFeatureVoiceChanger = 0x20000;  // "Enable_MAGICVOICE", "MagicVoice_Selection", "Enable_MICECHO"
 inline constexpr uint32_t kFeatureMicVolume = 0x0001;      // "VolumeControl", "VolumeScalarControl", "MuteControl", ranges
