@@ -3,7 +3,6 @@
 // the tests' ALSA configuration routes "hw:70" to the test card plugin
 // (tests/audio_card), whose values the tests read back from its state file,
 // through alsa-lib's control interface and through amixer in another process.
-#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,12 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "devices/headset_audio/alsa_audio_library.h"
 #include "emulator/emulator.h"
+#include "audio_card/test_sound_card.h"
 #include "support/scratch.h"
 
 namespace korvath::audio {
@@ -40,36 +39,6 @@ struct Buffer {
   }
   std::string Text() const { return std::string(bytes, strnlen(bytes, sizeof bytes)); }
 };
-
-// The test card's controls, read through alsa-lib's control interface
-// (not the simple mixer the backend uses).
-long CtlValue(const std::string& control, int channel = 0) {
-  snd_ctl_t* ctl = nullptr;
-  const std::string device = "hw:" + std::to_string(kCard);
-  if (snd_ctl_open(&ctl, device.c_str(), 0) < 0) return -1000;
-  snd_ctl_elem_value_t* value;
-  snd_ctl_elem_value_alloca(&value);
-  snd_ctl_elem_value_set_interface(value, SND_CTL_ELEM_IFACE_MIXER);
-  snd_ctl_elem_value_set_name(value, control.c_str());
-  long result = -1000;
-  if (snd_ctl_elem_read(ctl, value) >= 0) result = snd_ctl_elem_value_get_integer(value, channel);
-  snd_ctl_close(ctl);
-  return result;
-}
-
-bool SetCtlValue(const std::string& control, long v) {
-  snd_ctl_t* ctl = nullptr;
-  const std::string device = "hw:" + std::to_string(kCard);
-  if (snd_ctl_open(&ctl, device.c_str(), 0) < 0) return false;
-  snd_ctl_elem_value_t* value;
-  snd_ctl_elem_value_alloca(&value);
-  snd_ctl_elem_value_set_interface(value, SND_CTL_ELEM_IFACE_MIXER);
-  snd_ctl_elem_value_set_name(value, control.c_str());
-  snd_ctl_elem_value_set_integer(value, 0, v);
-  const bool ok = snd_ctl_elem_write(ctl, value) >= 0;
-  snd_ctl_close(ctl);
-  return ok;
-}
 
 class AlsaBackendTest : public ::testing::Test {
  protected:
@@ -110,21 +79,13 @@ class AlsaBackendTest : public ::testing::Test {
     return library_->PropertyControl(record, property, buffer.bytes, parameter, 1);
   }
 
-  // The raw values of the test card's state file: "name=v[,v]" lines.
-  std::map<std::string, std::string> State() const {
-    std::map<std::string, std::string> values;
-    std::istringstream in(test::ReadFile(StateFile()));
-    std::string line;
-    while (std::getline(in, line))
-      if (size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    return values;
-  }
-  fs::path StateFile() const { return scratch_.path() / ("korvath-card" + std::to_string(kCard) + ".state"); }
+  std::map<std::string, std::string> State() const { return card_.State(kCard); }
+  fs::path StateFile() const { return card_.StateFile(kCard); }
+  std::optional<long> CtlValue(const std::string& control) const { return card_.Value(kCard, control); }
+  bool SetCtlValue(const std::string& control, long v) const { return card_.SetValue(kCard, control, v); }
 
   test::ScratchDir scratch_;
-  test::ScopedEnv config_{"ALSA_CONFIG_PATH", std::string(KORVATH_TEST_ALSA_CONFIG)};
-  test::ScopedEnv cardDir_{"KORVATH_TEST_CARD_DIR", scratch_.path().string()};
-  test::ScopedEnv layout_{"KORVATH_TEST_CARD_LAYOUT", std::nullopt};
+  test::TestSoundCard card_{scratch_.path()};
   emu::Emulator emulator_;
   std::unique_ptr<AlsaAudioLibrary> library_;
   AudioDeviceRecord playback_, mic_;
@@ -425,7 +386,7 @@ TEST_F(AlsaBackendTest, UnreachableMixerServesNothing) {
     std::string cardDir;
   } cases[] = {
       {"the system's configuration: card 70 is no kernel card", std::nullopt, scratch_.path().string()},
-      {"the card's folder is gone", std::string(KORVATH_TEST_ALSA_CONFIG), (scratch_.path() / "gone").string()},
+      {"the card's folder is gone", std::string(test::TestSoundCard::kConfigFile), (scratch_.path() / "gone").string()},
   };
   ASSERT_NO_FATAL_FAILURE(Connect());
   for (const Case& c : cases) {

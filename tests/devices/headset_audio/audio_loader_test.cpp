@@ -9,6 +9,7 @@
 
 #include "devices/headset_audio/audio_library.h"
 #include "emulator/emulator.h"
+#include "audio_card/test_sound_card.h"
 #include "support/scratch.h"
 
 namespace korvath::audio {
@@ -23,11 +24,11 @@ TEST(AudioLoaderTest, ChoosesTheBackendByName) {
     std::optional<std::string> config;
     const char* loaded;  // the backend's Name(), null: none
   } cases[] = {
-      {"unset", std::nullopt, std::string(KORVATH_TEST_ALSA_CONFIG), "alsa"},
-      {"empty", std::string(""), std::string(KORVATH_TEST_ALSA_CONFIG), "alsa"},
-      {"alsa", std::string("alsa"), std::string(KORVATH_TEST_ALSA_CONFIG), "alsa"},
-      {"none", std::string("none"), std::string(KORVATH_TEST_ALSA_CONFIG), nullptr},
-      {"unknown name", std::string("osConfLib"), std::string(KORVATH_TEST_ALSA_CONFIG), nullptr},
+      {"unset", std::nullopt, std::string(test::TestSoundCard::kConfigFile), "alsa"},
+      {"empty", std::string(""), std::string(test::TestSoundCard::kConfigFile), "alsa"},
+      {"alsa", std::string("alsa"), std::string(test::TestSoundCard::kConfigFile), "alsa"},
+      {"none", std::string("none"), std::string(test::TestSoundCard::kConfigFile), nullptr},
+      {"unknown name", std::string("osConfLib"), std::string(test::TestSoundCard::kConfigFile), nullptr},
       {"ALSA cannot read its configuration", std::string("alsa"), brokenConfig, nullptr},
   };
   for (const Case& c : cases) {
@@ -49,7 +50,7 @@ TEST(AudioLoaderTest, AlsaBackendUsesTheSysfsRoot) {
   ASSERT_TRUE(emulator.Start()) << emulator.Error();
   ASSERT_TRUE(emulator.Plug(emu::Product::kHeadset));
   test::ScopedEnv backend("KORVATH_AUDIO_BACKEND", std::nullopt);
-  test::ScopedEnv config("ALSA_CONFIG_PATH", std::string(KORVATH_TEST_ALSA_CONFIG));
+  test::ScopedEnv config("ALSA_CONFIG_PATH", std::string(test::TestSoundCard::kConfigFile));
   struct Case {
     const char* name;
     std::optional<std::string> root;
