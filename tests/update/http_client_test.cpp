@@ -2,9 +2,6 @@
 // refuses, what it returns, the request bytes on the wire, TLS trust, and
 // how a stop or a dead server ends a request.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <future>
 #include <string>
@@ -21,18 +18,6 @@ using test::TestHttpServer;
 
 constexpr auto kGenerous = std::chrono::seconds(20);
 
-// A port on 127.0.0.1 that nothing listens on: bound, then closed again.
-uint16_t ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 HttpReply Answer(std::string body, int status = 200) {
   HttpReply reply;
@@ -115,9 +100,10 @@ TEST(HttpClient, ResultsOfRequests) {
     SCOPED_TRACE(c.name);
     TestHttpServer server([&](const std::string&) { return Answer(c.replyBody, c.replyStatus); });
     ASSERT_TRUE(server.Listening());
+    const test::RefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
     std::string url = server.BaseUrl() + "api/updates";
-    if (c.target == ResultCase::Target::kNoServer)
-      url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/api/updates";
+    if (c.target == ResultCase::Target::kNoServer) url = refusing.Url("api/updates");
     if (c.target == ResultCase::Target::kEmptyUrl) url.clear();
     HttpClient client;
     const Outcome o = Ask(client, c.method, url, std::string("a=1\0", 4), c.capacity);

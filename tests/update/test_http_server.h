@@ -85,4 +85,21 @@ class TestHttpServer {
   std::thread thread_;
 };
 
+// A port on 127.0.0.1 where a request finds no server: bound but never
+// listening, so a connection is refused, and held for the object's lifetime
+// so that no other test's server can take it meanwhile.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  uint16_t Port() const { return port_; }
+  std::string Url(const std::string& path) const;
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
 }  // namespace korvath::test

@@ -3,9 +3,6 @@
 // last-check record, where the service's address comes from, and the worker
 // against a server of the test's own.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -418,17 +415,6 @@ HttpReply Json(std::string body, int status = 200) {
   return r;
 }
 
-uint16_t ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 TEST(UpdateCheckWorker, WholeCheckAgainstAServer) {
   struct Case {
@@ -513,8 +499,10 @@ TEST(UpdateCheckWorker, NoNetworkAndNoServiceSendNothingUsable) {
     RowOutcome outcome;
     int32_t status;
   };
+  const test::RefusingPort refusing;
+  ASSERT_NE(refusing.Port(), 0);
   const std::vector<Case> cases = {
-      {"no network", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", RowOutcome::kNotSent, kStatusNoInfo},
+      {"no network", refusing.Url(""), RowOutcome::kNotSent, kStatusNoInfo},
       {"not configured", "", RowOutcome::kNotConfigured, kStatusNotConfigured},
       {"not a web address", "ftp://127.0.0.1/", RowOutcome::kNotConfigured, kStatusNotConfigured},
   };
