@@ -30,6 +30,9 @@
 // result is then what had been stored so far (0 and "NO_LINK_SERVER" when
 // nothing was sent yet) with last error kErrorStopped.
 //
+// Proxies: libcurl's defaults (the http_proxy / https_proxy / no_proxy
+// environment variables), as the desktop's session sets them.
+//
 // Built on libcurl's multi interface with our own deadlines: the idle
 // time-outs (send, receive) are measured by us from the transfer's progress,
 // because libcurl's own low-speed limit cannot catch a server that drips a
@@ -60,7 +63,7 @@ inline constexpr uint32_t kErrorTooLong = 2003;   // the whole transfer took lon
 // The client's settings. Reset() puts these values back.
 struct HttpClientSettings {
   std::string userAgent = "WinHTTP Client/1.0";
-  int resolveTimeoutMs = 0;  // 0: no limit of its own (the connect time-out covers it)
+  // Name resolution has no limit of its own: the connect time-out covers it.
   int connectTimeoutMs = 60000;
   int sendTimeoutMs = 30000;     // longest pause while the request goes out
   int receiveTimeoutMs = 30000;  // longest pause while waiting for or reading the reply

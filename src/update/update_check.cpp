@@ -396,6 +396,10 @@ bool UpdateCheckWorker::Start(std::vector<UpdateItem> items, Options options, Ca
         const std::string_view bytes(reinterpret_cast<const char*>(reply.data()),
                                      result > 0 ? static_cast<size_t>(result) : http::kNoLinkServer.size());
         rows[i] = RowAfterReply(items[i], result, bytes, status);
+        if (rows[i].outcome != RowOutcome::kAnswered)
+          Trace("update", rows[i].name + (rows[i].outcome == RowOutcome::kNotSent ? ": not sent" : ": no usable reply") +
+                              ", last error " + std::to_string(client.LastError()) + ", HTTP status " +
+                              std::to_string(status));
         anyAnswered = anyAnswered || rows[i].outcome == RowOutcome::kAnswered;
       }
       if (!whileOpen([&] {

@@ -26,6 +26,15 @@ HttpReply Answer(std::string body, int status = 200) {
   return reply;
 }
 
+// A server that holds the request and never finishes its reply (a byte
+// every 20 ms for the dripping one).
+HttpReply Misbehaving(HttpReply::Kind kind) {
+  HttpReply reply;
+  reply.kind = kind;
+  reply.dripMs = 20;
+  return reply;
+}
+
 struct Outcome {
   int result = 0;
   uint32_t lastError = 0;
@@ -219,12 +228,7 @@ TEST(HttpClient, StopEndsARequestUnderWay) {
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TestHttpServer server([&](const std::string&) {
-      HttpReply r;
-      r.kind = c.kind;
-      r.dripMs = 20;
-      return r;
-    });
+    TestHttpServer server([&](const std::string&) { return Misbehaving(c.kind); });
     ASSERT_TRUE(server.Listening());
     std::stop_source stop;
     HttpClient client;
@@ -275,12 +279,7 @@ TEST(HttpClient, TimeOutsEndADeadServer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestHttpServer server([&](const std::string&) {
-      HttpReply r;
-      r.kind = c.kind;
-      r.dripMs = 20;
-      return r;
-    });
+    TestHttpServer server([&](const std::string&) { return Misbehaving(c.kind); });
     ASSERT_TRUE(server.Listening());
     HttpClientSettings settings;
     settings.receiveTimeoutMs = c.receiveTimeoutMs;
