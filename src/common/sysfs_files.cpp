@@ -49,4 +49,24 @@ bool ReadHexFile(const std::string& path, uint32_t* value) {
   return ReadSmallFile(path, &text, 64) && ParseHexField(text, value);
 }
 
+long NumberedEntry(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return -1;
+  long n = 0;
+  for (char c : name.substr(prefix.size())) {
+    if (c < '0' || c > '9' || n > 1000000) return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+bool ReadDecimalFile(const std::string& path, uint32_t* value) {
+  std::string text;
+  if (!ReadSmallFile(path, &text, 32)) return false;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const long n = NumberedEntry(text, "");
+  if (n < 0) return false;
+  *value = static_cast<uint32_t>(n);
+  return true;
+}
+
 }  // namespace korvath

@@ -25,4 +25,12 @@ bool ParseHexField(std::string_view text, uint32_t* value);
 // ReadSmallFile + ParseHexField of a one-value file.
 bool ReadHexFile(const std::string& path, uint32_t* value);
 
+// The number of a numbered sysfs entry: ("hidraw12", "hidraw") -> 12,
+// ("card3", "card") -> 3; -1 when the name is not the prefix followed by
+// decimal digits, or the number is beyond reason (over 1000000).
+long NumberedEntry(std::string_view name, std::string_view prefix);
+
+// A file holding one decimal number ("7\n", as "devnum"); false for anything else.
+bool ReadDecimalFile(const std::string& path, uint32_t* value);
+
 }  // namespace korvath

@@ -46,17 +46,6 @@ std::string UeventValue(const std::string& text, std::string_view key) {
   return {};
 }
 
-// "hidraw12" -> 12; -1 for other names.
-long NodeNumber(const char* name) {
-  if (std::strncmp(name, "hidraw", 6) != 0 || name[6] == '\0') return -1;
-  long n = 0;
-  for (const char* p = name + 6; *p; ++p) {
-    if (*p < '0' || *p > '9' || n > 1000000) return -1;
-    n = n * 10 + (*p - '0');
-  }
-  return n;
-}
-
 std::string ClassDir(const Roots& roots, const std::string& name) {
   return roots.sysfs + "/class/hidraw/" + name;
 }
@@ -223,7 +212,7 @@ bool Enumerator::Enumerate(std::vector<std::string>* paths) {
   };
   std::vector<Entry> entries;
   while (dirent* entry = ::readdir(dir)) {
-    long number = NodeNumber(entry->d_name);
+    long number = NumberedEntry(entry->d_name, "hidraw");
     if (number >= 0) entries.push_back({number, entry->d_name, static_cast<uint64_t>(entry->d_ino)});
   }
   ::closedir(dir);

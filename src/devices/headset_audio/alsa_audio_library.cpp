@@ -94,31 +94,6 @@ const PropertyRow* FindProperty(std::string_view name) {
   return nullptr;
 }
 
-// "card12" -> 12; -1 for other names.
-int CardNumber(const char* name) {
-  if (std::strncmp(name, "card", 4) != 0 || name[4] == '\0') return -1;
-  int n = 0;
-  for (const char* p = name + 4; *p; ++p) {
-    if (*p < '0' || *p > '9' || n > 100000) return -1;
-    n = n * 10 + (*p - '0');
-  }
-  return n;
-}
-
-bool ReadDecimalFile(const std::string& path, uint32_t* value) {
-  std::string text;
-  if (!ReadSmallFile(path, &text, 32)) return false;
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  if (text.empty() || text.size() > 9) return false;
-  uint32_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<uint32_t>(c - '0');
-  }
-  *value = v;
-  return true;
-}
-
 // The USB device folder of class/sound/<entry>, resolved; empty when the
 // card does not sit on a USB interface with these ids.
 std::string UsbDeviceOf(const std::string& soundClass, const std::string& entry, uint32_t vendor,
@@ -238,12 +213,12 @@ std::vector<UsbSoundCard> FindUsbSoundCards(const std::string& sysfsRoot, uint32
   size_t seen = 0;
   while (const dirent* entry = ::readdir(dir)) {
     if (++seen > kMaxSoundEntries) break;
-    const int number = CardNumber(entry->d_name);
+    const long number = NumberedEntry(entry->d_name, "card");
     if (number < 0) continue;
     std::string usb = UsbDeviceOf(soundClass, entry->d_name, vendor, product);
     if (usb.empty()) continue;
     UsbSoundCard card;
-    card.number = number;
+    card.number = static_cast<int>(number);
     ReadDecimalFile(usb + "/devnum", &card.devnum);
     card.usbDevice = std::move(usb);
     cards.push_back(std::move(card));
