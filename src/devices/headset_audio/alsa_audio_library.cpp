@@ -6,6 +6,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +192,20 @@ void WriteText(void* value, const char* format, double number) {
   std::snprintf(static_cast<char*>(value), kAudioValueBufferBytes, format, number);
 }
 
+// alsa-lib's own complaints (a card it cannot open, say) go to the trace,
+// not to the terminal: the start sequence asks for some forty properties,
+// and a card without a mixer would print a line for each.
+void AlsaLibMessage(const char* file, int line, const char* function, int err, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Trace("alsa-lib", std::string(file ? file : "?") + ":" + std::to_string(line) + " " +
+                        (function ? function : "") + ": " + text +
+                        (err ? std::string(" (") + snd_strerror(err) + ")" : std::string()));
+}
+
 int32_t Int32Of(const void* value) {
   int32_t v;
   std::memcpy(&v, value, sizeof v);
@@ -229,7 +245,10 @@ std::vector<UsbSoundCard> FindUsbSoundCards(const std::string& sysfsRoot, uint32
   return cards;
 }
 
-AlsaAudioLibrary::AlsaAudioLibrary(std::string sysfsRoot) : sysfsRoot_(std::move(sysfsRoot)) {}
+AlsaAudioLibrary::AlsaAudioLibrary(std::string sysfsRoot) : sysfsRoot_(std::move(sysfsRoot)) {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(AlsaLibMessage); });
+}
 
 int32_t AlsaAudioLibrary::ConfLibInit() {
   const int err = snd_config_update();

@@ -57,6 +57,9 @@
 // by another program (amixer) is always read fresh and a card that went away
 // fails the call (kAudioNoDevice) instead of leaving a stale handle.
 //
+// alsa-lib's error messages are sent to the trace (category "alsa-lib")
+// once an AlsaAudioLibrary has been made.
+//
 // Threads: one thread at a time (the UI thread).
 #include <cstdint>
 #include <string>

@@ -17,6 +17,7 @@
 #include "devices/headset_audio/alsa_audio_library.h"
 #include "emulator/emulator.h"
 #include "audio_card/test_sound_card.h"
+#include "common/trace.h"
 #include "support/scratch.h"
 
 namespace korvath::audio {
@@ -389,6 +390,11 @@ TEST_F(AlsaBackendTest, UnreachableMixerServesNothing) {
       {"the card's folder is gone", std::string(test::TestSoundCard::kConfigFile), (scratch_.path() / "gone").string()},
   };
   ASSERT_NO_FATAL_FAILURE(Connect());
+  // alsa-lib's complaints about the card go to the trace, not the terminal.
+  std::vector<std::string> alsaLines;
+  const TraceSink previous = SetTraceSink([&](std::string_view category, std::string_view line) {
+    if (category == "alsa-lib") alsaLines.emplace_back(line);
+  });
   for (const Case& c : cases) {
     test::ScopedEnv config("ALSA_CONFIG_PATH", c.config);
     test::ScopedEnv dir("KORVATH_TEST_CARD_DIR", c.cardDir);
@@ -398,6 +404,8 @@ TEST_F(AlsaBackendTest, UnreachableMixerServesNothing) {
     EXPECT_TRUE(buffer.Untouched()) << c.name;
     EXPECT_NE(Write(mic_, "MuteControl", int32_t{1}), kAudioOk) << c.name;
   }
+  SetTraceSink(previous);
+  EXPECT_FALSE(alsaLines.empty()) << "alsa-lib said nothing about the cards it could not open";
 }
 
 // amixer, in another process, sees what the backend wrote.
