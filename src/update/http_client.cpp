@@ -103,7 +103,11 @@ int HttpClient::Request(const HttpRequestArgs& args) {
     return -1;
   }
   const bool post = EqualsNoCase(args.method, "POST");
-  if (!post && !EqualsNoCase(args.method, "GET")) {
+  // A method we do not speak, a body we cannot read, or a URL with a NUL
+  // inside (libcurl would see only its first part): an invalid argument.
+  const bool bodyMissing = args.bodyLength > 0 && args.body == nullptr;
+  const bool urlCut = args.url.find('\0') != std::string_view::npos;
+  if ((!post && !EqualsNoCase(args.method, "GET")) || bodyMissing || urlCut) {
     lastError_ = kErrorBadMethod;
     return -1;
   }

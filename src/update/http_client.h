@@ -17,8 +17,9 @@
 //
 // Results of HttpRequest:
 //   -1  the request was refused before anything was tried: empty URL (last
-//       error 3), a method other than GET or POST in any letter case (87), or
-//       no transfer handle (kErrorNoHandle);
+//       error 3), a method other than GET or POST in any letter case, a body
+//       length without body bytes or a URL with a NUL inside (87), or no
+//       transfer handle (kErrorNoHandle);
 //    0  nothing received. When the request never reached the server (no
 //       route, refused connection, name not found, TLS verification failed,
 //       stopped before it was sent), the output holds the 14 bytes
@@ -53,7 +54,7 @@ inline constexpr std::string_view kNoLinkServer = "NO_LINK_SERVER";
 // Last-error values of our own. Otherwise the last error is
 // kCurlErrorBase + the libcurl result code of the failed transfer.
 inline constexpr uint32_t kErrorEmptyUrl = 3;
-inline constexpr uint32_t kErrorBadMethod = 87;
+inline constexpr uint32_t kErrorBadMethod = 87;  // also any other invalid argument
 inline constexpr uint32_t kCurlErrorBase = 1000;
 inline constexpr uint32_t kErrorNoHandle = 2000;  // libcurl could not make a handle
 inline constexpr uint32_t kErrorStopped = 2001;   // the stop token ended it

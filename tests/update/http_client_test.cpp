@@ -295,6 +295,42 @@ TEST(HttpClient, TimeOutsEndADeadServer) {
   }
 }
 
+TEST(HttpClient, InvalidArgumentsAreRefusedUnsent) {
+  TestHttpServer server([](const std::string&) { return Answer("{}"); });
+  ASSERT_TRUE(server.Listening());
+  struct Case {
+    const char* name;
+    std::string url;
+    const uint8_t* body;
+    size_t bodyLength;
+  };
+  static const uint8_t kBody[] = {'a', '=', '1', 0};
+  const std::vector<Case> cases = {
+      {"a length without body bytes", server.BaseUrl() + "api/updates", nullptr, 5},
+      {"a NUL inside the URL", server.BaseUrl() + std::string("api\0/updates", 12), kBody, sizeof kBody},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpClient client;
+    std::vector<uint8_t> out(64, 0xEE);
+    HttpRequestArgs args;
+    args.method = "POST";
+    args.url = c.url;
+    args.body = c.body;
+    args.bodyLength = c.bodyLength;
+    args.output = out.data();
+    args.capacity = out.size();
+    EXPECT_EQ(client.Request(args), -1);
+    EXPECT_EQ(client.LastError(), kErrorBadMethod);
+    EXPECT_EQ(out[0], 0xEE) << "nothing written";
+  }
+  // Fence: a fair request is the first and only one the server sees.
+  HttpClient fence;
+  ASSERT_EQ(Ask(fence, "POST", server.BaseUrl() + "fence", "", 64).result, 2);
+  EXPECT_EQ(server.Connections(), 1);
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 // ---- the process-wide client
 
 TEST(HttpClient, ProcessClientResetClearsTheLastError) {

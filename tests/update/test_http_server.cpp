@@ -29,6 +29,14 @@ struct TestHttpServer::Tls {
 
 namespace {
 
+// The tests talk to 127.0.0.1 directly, whatever proxy the machine running
+// them sets: set before main, while the process has one thread.
+const bool kLoopbackWithoutProxy = [] {
+  ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+  ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  return true;
+}();
+
 // Longest a single request may take to arrive; the tests' clients send at once.
 constexpr int kRequestReadMs = 10000;
 
