@@ -5,8 +5,12 @@
 // link carries them, so the device's frame sender always has a newer frame.
 // Per run it prints the frames that reached the headset per second (twelve
 // reports a frame) as a share of the limit of 1000 / 12 frames a second, and
-// the longest stall of the UI thread's event loop meanwhile; then the
-// minimum, median and maximum over the runs, with the load average.
+// the longest stall of the UI thread's event loop meanwhile (and its 99th
+// percentile); then the minimum, median and maximum over the runs, with the
+// load average. Before the streaming runs, baseline runs of the same loop
+// with the same page shown but no PC lighting measure the stalls the
+// machine itself gives (a busy machine preempts the UI thread for
+// milliseconds whatever it does), so the stream's own cost is the ratio.
 //   korvath_bench_headset_stream [runs] [seconds a run]    (default 5 x 5 s)
 // Needs KORVATH_DATA_DIR pointing at a folder with skin/ and DefaultData/
 // (the build's bin/ folder is one).
@@ -36,7 +40,18 @@ namespace {
 struct Run {
   double ratio = 0;
   double stallMs = 0;
+  double p99Ms = 0;
   double fps = 0;
+};
+
+// Collects the probe's gaps for a percentile.
+struct Gaps {
+  std::vector<qint64> ns;
+  double PercentileMs(double p) {
+    if (ns.empty()) return 0;
+    std::sort(ns.begin(), ns.end());
+    return static_cast<double>(ns[static_cast<size_t>(p * static_cast<double>(ns.size() - 1))]) / 1e6;
+  }
 };
 
 std::string LoadAverage() {
@@ -83,15 +98,33 @@ int main(int argc, char** argv) {
   }
   // Only the values set here go out: the page's own preview is stopped.
   headset->Accessory().Preview().Stop();
-  headset->SetPcLighting(1);
   UiDriver::ProcessEvents(300);
 
   std::printf("load average before: %s\n", LoadAverage().c_str());
+  // Baseline: the same loop and page, nothing streamed.
+  std::vector<Run> baseline;
+  for (int r = 0; r < runCount; ++r) {
+    Gaps gaps;
+    bench::EventLoopProbe probe([&gaps](qint64 gap) { gaps.ns.push_back(gap); });
+    probe.Start();
+    clock.restart();
+    while (clock.elapsed() < seconds * 1000) UiDriver::ProcessEvents(2);
+    probe.Stop();
+    Run run;
+    run.stallMs = static_cast<double>(probe.LongestGapNs()) / 1e6;
+    run.p99Ms = gaps.PercentileMs(0.99);
+    std::printf("baseline run %d: UI thread longest gap %.2f ms, 99th percentile %.2f ms\n", r + 1, run.stallMs,
+                run.p99Ms);
+    baseline.push_back(run);
+  }
+  headset->SetPcLighting(1);
+  UiDriver::ProcessEvents(300);
   const double limit = 1000.0 / headset::kLedReportCount;  // 1 ms a report
   std::vector<Run> runs;
   for (int r = 0; r < runCount; ++r) {
     const int reportsBefore = emulator.Memory(emu::Model::kHeadset).ledReports;
-    bench::EventLoopProbe probe;
+    Gaps gaps;
+    bench::EventLoopProbe probe([&gaps](qint64 gap) { gaps.ns.push_back(gap); });
     probe.Start();
     clock.restart();
     uint32_t pass = 0;
@@ -108,14 +141,19 @@ int main(int argc, char** argv) {
     run.fps = reports / 12.0 / elapsed;
     run.ratio = run.fps / limit;
     run.stallMs = static_cast<double>(probe.LongestGapNs()) / 1e6;
+    run.p99Ms = gaps.PercentileMs(0.99);
     std::printf(
-        "run %d: %.1f frames/s reached the headset (limit %.1f): ratio %.3f; UI thread longest gap %.2f ms\n",
-        r + 1, run.fps, limit, run.ratio, run.stallMs);
+        "run %d: %.1f frames/s reached the headset (limit %.1f): ratio %.3f; UI thread longest gap %.2f ms, "
+        "99th percentile %.2f ms\n",
+        r + 1, run.fps, limit, run.ratio, run.stallMs, run.p99Ms);
     runs.push_back(run);
   }
   Summary("frames/s", runs, &Run::fps, "");
   Summary("ratio to the link limit", runs, &Run::ratio, "");
   Summary("UI thread longest gap", runs, &Run::stallMs, "ms");
+  Summary("UI thread gap, 99th percentile", runs, &Run::p99Ms, "ms");
+  Summary("baseline (no PC lighting): UI thread longest gap", baseline, &Run::stallMs, "ms");
+  Summary("baseline (no PC lighting): UI thread gap, 99th percentile", baseline, &Run::p99Ms, "ms");
   const auto stats = headset->Core().Sender().GetStats();
   std::printf("sender: %llu sent, %llu failed, %llu dropped for newer ones, %llu skipped\n",
               static_cast<unsigned long long>(stats.sent), static_cast<unsigned long long>(stats.failed),
