@@ -7,11 +7,22 @@ AccessoryTraits PadTraits() {
 }
 
 AccessoryTraits HeadsetTraits() {
-  return {13, "HS 设备同步线程设定退出"};
+  return {13, "HS 设备同步线程设定退出",
+          []() -> std::unique_ptr<CBasicProfiledata> { return std::make_unique<CHs6533Profiledata>(); }};
 }
+
+namespace {
+
+std::unique_ptr<CBasicProfiledata> MakeProfile(const AccessoryTraits& traits) {
+  std::unique_ptr<CBasicProfiledata> profile = traits.makeProfile ? traits.makeProfile() : nullptr;
+  return profile ? std::move(profile) : std::make_unique<CBasicProfiledata>();
+}
+
+}  // namespace
 
 AccessoryCore::AccessoryCore(DeviceCore& core, const AccessoryTraits& traits)
     : core_(core),
+      profile_(MakeProfile(traits)),
       session_(core, traits.listenerExitTrace),
       preview_(core, traits.ledCount, accessory::PairsWithin(traits.ledCount)) {}
 

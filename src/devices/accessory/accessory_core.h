@@ -3,8 +3,9 @@
 // headset) without a window, on the device session (device_session.h), the
 // profile binding (profile_binding.h) and the shared lighting record
 // (light_state.h). What differs between the two is data: the LED count and
-// the trace of the listener's end; the headset adds its LED frames
-// (headset_leds.h). The pages own one and call it; tests call it directly.
+// the trace of the listener's end and the class of the profile (the headset
+// keeps its audio settings in CHs6533Profiledata); the headset adds its LED
+// frames (headset_leds.h). The pages own one and call it; tests call it directly.
 //
 //   ReadDevice        0x01, 0x03 (the information block, kept), 0x02; then
 //                     the read-back of the lighting record; then the
@@ -22,6 +23,7 @@
 // Threads: the UI thread, except the listener, which only hands codes over,
 // and the preview thread, which takes its inputs through its inboxes.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,16 +35,19 @@
 #include "devices/shared/onboard_codes.h"
 #include "devices/shared/upload_images.h"
 #include "profiles/basic_profile.h"
+#include "profiles/headset_profile.h"
 
 namespace korvath {
 
 struct AccessoryTraits {
   int ledCount = 0;
   const char* listenerExitTrace = "";
+  // Makes the device's profile object; null: the common profile.
+  std::unique_ptr<CBasicProfiledata> (*makeProfile)() = nullptr;
 };
 // The mouse pad: 15 LEDs, the seven pairs.
 AccessoryTraits PadTraits();
-// The headset: 13 LEDs, the pairs within them.
+// The headset: 13 LEDs, the pairs within them, the headset profile.
 AccessoryTraits HeadsetTraits();
 
 class AccessoryCore {
@@ -57,7 +62,9 @@ class AccessoryCore {
 
   DeviceCore& Core() { return core_; }
   DeviceSession& Session() { return session_; }
-  CBasicProfiledata& Profile() { return profile_; }
+  CBasicProfiledata& Profile() { return *profile_; }
+  // The headset's profile; null for a device whose traits made another class.
+  CHs6533Profiledata* HeadsetProfile() { return dynamic_cast<CHs6533Profiledata*>(profile_.get()); }
   AccessoryPreview& Preview() { return preview_; }
 
   // ---- reads
@@ -109,8 +116,8 @@ class AccessoryCore {
 
  private:
   DeviceCore& core_;
-  CBasicProfiledata profile_;
-  ProfileBinding binding_{core_, profile_};
+  std::unique_ptr<CBasicProfiledata> profile_;  // before the binding, which holds it
+  ProfileBinding binding_{core_, *profile_};
   DeviceSession session_;
   accessory::LightState light_{core_, session_};
   int counted_ = 0;
