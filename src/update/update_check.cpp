@@ -96,6 +96,14 @@ Json::Value LastCheckDocument(std::string_view date) {
   return doc;
 }
 
+// The reply's "version" as a number: hexadecimal digits for a firmware row,
+// the program's version (decimal, dots allowed) for the program's row.
+std::optional<uint32_t> OfferedVersion(std::string_view text, bool firmwareRow) {
+  if (firmwareRow) return ParseFirmwareVersion(text);
+  if (const std::optional<int32_t> v = ParseProgramVersion(text)) return static_cast<uint32_t>(*v);
+  return std::nullopt;
+}
+
 }  // namespace
 
 const char* RowStateTextId(int32_t state) {
@@ -223,12 +231,7 @@ std::optional<ReplyFields> ParseUpdateReply(std::string_view reply, bool firmwar
     if (!v.isString()) return std::nullopt;
     *out = json::AsString(v);
   }
-  const std::optional<uint32_t> offered =
-      firmwareRow ? ParseFirmwareVersion(fields.version)
-                  : [&]() -> std::optional<uint32_t> {
-                      const std::optional<int32_t> v = ParseProgramVersion(fields.version);
-                      return v ? std::optional<uint32_t>(static_cast<uint32_t>(*v)) : std::nullopt;
-                    }();
+  const std::optional<uint32_t> offered = OfferedVersion(fields.version, firmwareRow);
   if (!offered) return std::nullopt;
   fields.offered = *offered;
   fields.name = CleanText(fields.name);

@@ -131,8 +131,8 @@ std::vector<UpdateRow> InitialRows(const std::vector<UpdateItem>& items);
 // The fields of a reply. Nothing when the reply is not a JSON object, has a
 // known field of the wrong type ("device_id" not an integer within 32 bits,
 // the others not strings), or its "version" is missing or no valid version
-// for the row (firmware: ParseFirmwareVersion; program: decimal within
-// INT32_MAX).
+// for the row (firmware: ParseFirmwareVersion; program: ParseProgramVersion,
+// so "20011" and "2.0.0.11" read alike).
 struct ReplyFields {
   int32_t deviceId = 0;
   std::string name, version, versionName, path;  // cleaned and capped

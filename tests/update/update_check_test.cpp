@@ -187,6 +187,8 @@ TEST(UpdateReply, EachReplyBecomesARow) {
       {"program: the version name is offered", Program20010(), -2,
        R"({"version":"20011","version_name":"V2.0.0.11"})", 200, RowOutcome::kAnswered, kRowNeedUpdate, "V2.0.0.11",
        "", ""},
+      {"program: a dotted version reads as its digits", Program20010(), -2, R"({"version":"2.0.0.11"})", 200,
+       RowOutcome::kAnswered, kRowNeedUpdate, "V2.0.0.11", "", ""},
       {"program: rich text stays plain text", Program20010(), -2,
        R"({"version":"30000","version_name":"<b>V2.1</b><img src=\"x\">"})", 200, RowOutcome::kAnswered,
        kRowNeedUpdate, richName, "", ""},
