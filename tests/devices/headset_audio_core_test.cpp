@@ -17,6 +17,15 @@
 #include "support/fake_audio_library.h"
 #include "support/scratch.h"
 
+namespace korvath {
+// Readable failures of the record.
+void PrintTo(const HeadsetAudioSettings& s, std::ostream* out) {
+  *out << "{magic " << s.magicEnable << "/" << s.magicType << " eq " << s.eqType << "/" << s.customEqSelect
+       << " mic " << s.micInSelect << "/" << s.micInValue << " monitor " << s.micMonitorSelect << "/"
+       << s.micMonitorValue << "}";
+}
+}  // namespace korvath
+
 namespace korvath::audio {
 namespace {
 
