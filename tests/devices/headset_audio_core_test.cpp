@@ -717,6 +717,15 @@ TEST(HeadsetAudioEqualiser, MovingABandSwitchesToCustomWithNoSelectionBeforeTheB
   EXPECT_FALSE(rig.audio.SetEqBand(9, 12));
   EXPECT_EQ(Writes(rig.fake), (std::vector<Write>{{0, "EQ_Slider10", 12}}));
   EXPECT_EQ(rig.saves, 1);
+  // The switch alone, as the panel asks for it before it moves a band.
+  rig.audio.SelectEqType(2);
+  rig.fake.ClearCalls();
+  EXPECT_TRUE(rig.audio.BeginCustomBands());
+  EXPECT_TRUE(rig.fake.Calls().empty()) << rig.fake.Log();
+  EXPECT_EQ(rig.SavedRecord().eqType, 13);
+  EXPECT_EQ(rig.SavedRecord().customEqSelect, -1);
+  EXPECT_FALSE(rig.audio.BeginCustomBands()) << "already custom";
+  EXPECT_FALSE(rig.audio.SetEqBand(0, 3)) << "the type had changed before";
   // Bands outside 0-9 are not written.
   rig.fake.ClearCalls();
   EXPECT_FALSE(rig.audio.SetEqBand(10, 1));

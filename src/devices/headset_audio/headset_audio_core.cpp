@@ -328,15 +328,17 @@ bool HeadsetAudio::ToggleMute(bool monitor) {
   return true;
 }
 
+bool HeadsetAudio::BeginCustomBands() {
+  if (!library_ || !playback_.chosen || record_.eqType == kEqTypeCustom) return false;
+  record_.eqType = kEqTypeCustom;
+  record_.customEqSelect = -1;
+  Store();
+  return true;
+}
+
 bool HeadsetAudio::SetEqBand(int band, int value) {
   if (!library_ || !playback_.chosen || band < 0 || band >= kEqBandCount) return false;
-  bool becameCustom = false;
-  if (record_.eqType != kEqTypeCustom) {
-    record_.eqType = kEqTypeCustom;
-    record_.customEqSelect = -1;
-    Store();
-    becameCustom = true;
-  }
+  const bool becameCustom = BeginCustomBands();
   bands_[band] = value;
   WriteInt(playback_, SliderName(band).c_str(), value);
   return becameCustom;

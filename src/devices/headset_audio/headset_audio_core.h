@@ -114,10 +114,13 @@ class HeadsetAudio {
   // "MicMoniterValue", "MicMoniterSelect".
   bool SetMonitorLevel(int percent);
   bool ToggleMonitorMute();
-  // Band 0-9 := value ("EQ_Slider" + (band+1)). When the type was not 13 it
-  // becomes 13 with no custom curve selected, stored and saved first. Returns
-  // whether the type became 13 (the panel selects preset 13, clears its
-  // custom selection and enables the custom layout).
+  // The first part of a band move: when the type is not 13 it becomes 13
+  // with no custom curve selected, stored and saved; true when it changed
+  // (the panel then selects preset 13, clears its custom selection and
+  // enables the custom layout, before the band is written). No call is made.
+  bool BeginCustomBands();
+  // Band 0-9 := value ("EQ_Slider" + (band+1)), after BeginCustomBands.
+  // Returns whether the type became 13 here.
   bool SetEqBand(int band, int value);
   // 1-12: "Enable_EQ_GFX" := 1, the curve's gains to the bands and the
   // device, "EqType" := t, the gains into the profile's row t, saved.
