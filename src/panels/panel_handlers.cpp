@@ -10,6 +10,7 @@
 #include "panels/mouse_settings.h"
 #include "panels/profile_handlers.h"
 #include "panels/shoot_handlers.h"
+#include "panels/voice_handlers.h"
 #include "ui/controls.h"
 
 namespace korvath {
@@ -21,7 +22,7 @@ const std::vector<PanelHandler>& PanelHandlers() {
   static const std::vector<PanelHandler> handlers = {&CMouseSettingsHandler::Handle, &CKeyboardSettingsHandler::Handle,
                                                      &CKeySetHandler::Handle, &CLightHandler::Handle,
                                                      &CMacroHandler::Handle, &CShootHandler::Handle,
-                                                     &CProfileHandler::Handle};
+                                                     &CProfileHandler::Handle, &CVoiceHandler::Handle};
   return handlers;
 }
 

@@ -28,7 +28,6 @@ namespace korvath::test {
 class EmulatedWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    using namespace std::chrono_literals;
     ASSERT_TRUE(emulator.Start()) << emulator.Error();
     // The devices' channels take their roots from the environment; the
     // configuration folder keeps the stored language out of the user's.
@@ -39,6 +38,12 @@ class EmulatedWindowTest : public testing::Test {
     setenv("XDG_DATA_HOME", (emulator.Root() / "data").c_str(), 1);
     CResourceManager::GetInstance().SetSkinPath(QString(getenv("KORVATH_DATA_DIR")) + "/skin");
     ASSERT_TRUE(CResourceManager::GetInstance().LoadResource("res.xml"));
+    OpenWindow();
+  }
+  // Creates the main window (again, after window.reset(): the program
+  // started anew on the same user folders and devices).
+  void OpenWindow() {
+    using namespace std::chrono_literals;
     WatcherOptions options;
     options.pollInterval = 5ms;
     options.settleTime = 200ms;

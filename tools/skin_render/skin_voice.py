@@ -37,8 +37,9 @@ def _row(*children, height=24, name=None, padding=6, filler=True):
     return '<HorizontalLayout%s height="%d" childpadding="%d">\n%s\n</HorizontalLayout>' % (n, height, padding, body)
 
 
-def _column(*children, name=None, padding=4, width=None):
-    n = (' name="%s"' % name if name else "") + (' width="%d"' % width if width else "")
+def _column(*children, name=None, padding=4, width=None, height=None):
+    n = ((' name="%s"' % name if name else "") + (' width="%d"' % width if width else "")
+         + (' height="%d"' % height if height else ""))
     return ('<VerticalLayout%s childpadding="%d">\n%s\n</VerticalLayout>'
             % (n, padding, "\n".join(_indent(c, 2) for c in children)))
 
@@ -47,7 +48,7 @@ def _title(look, card, title, hint):
     return _column('<Label name="%s_title" height="26" font="50" textid="%s" textcolor="%s" align="left vcenter"/>'
                    % (card, title, look.argb(look.text)),
                    '<Label name="%s_hint" height="18" font="8" textid="%s" textcolor="%s" align="left top"/>'
-                   % (card, hint, look.argb(look.text2)), padding=0)
+                   % (card, hint, look.argb(look.text2)), padding=0, height=44)
 
 
 def _notice(look, name):
@@ -81,7 +82,7 @@ def voice_card(look, card_colour):
         bands.append(_column('<Slider name="6533_eq_hz_slider_%d" width="36" height="76" vertical="true" min="%d" '
                              'max="%d" value="0" step="1"/>' % (i, EQ_GAIN_MIN, EQ_GAIN_MAX),
                              '<Label width="36" height="14" font="8" text="%s" textcolor="%s" align="center"/>'
-                             % (label, look.argb(look.text2)), padding=2, width=36))
+                             % (label, look.argb(look.text2)), padding=2, width=36, height=92))
     # The scale beside the sliders: the top and bottom gains, then the unit of the band names.
     scale = _column('<Label height="38" font="8" text="+%d" textcolor="%s" align="right top"/>'
                     % (EQ_GAIN_MAX, look.argb(look.text2)),
@@ -89,7 +90,7 @@ def voice_card(look, card_colour):
                     % (EQ_GAIN_MIN, look.argb(look.text2)),
                     '<Control height="2"/>',
                     '<Label height="14" font="8" text="Hz" textcolor="%s" align="right"/>' % look.argb(look.text2),
-                    padding=0, width=28)
+                    padding=0, width=28, height=92)
     band_row = _row(scale, *bands, height=92, padding=8)
     custom = _row('<Combo name="custom_eq_name_combo" width="132" height="24" font="8" textcolor="%s" bkcolor="%s"/>'
                   % (look.argb(look.text), look.argb(look.raised)),
