@@ -21,6 +21,11 @@
 //              1.00 dB), no sidetone switch
 //     speaker  "Speaker Playback Volume", "Speaker Playback Switch", "PCM
 //              Playback Volume": no microphone at all
+//     boost    "Mic Boost Volume" 0..3 (+10.00 dB a step, a preamplifier, no
+//              monitor), "Mic Capture Volume" 0..120 as in "mic"
+//     frontmic "Front Mic Playback Volume" 0..31 (-23.00 dB + 1.00 dB), "Front
+//              Mic Playback Switch", "Mic Capture Volume" 0..120 as in "mic":
+//              a monitor with no name of its own
 //     nodb     "Mic Capture Volume" 0..200 without dB information, no switch
 //
 // State file: one line per control that has been set, "<name>=<v>[,<v>]"
@@ -81,6 +86,15 @@ constexpr Control kSpeakerLayout[] = {
     {"Speaker Playback Switch", true,  2, 0, 1,   false, 0,     0,  1},
     {"Speaker Playback Volume", false, 2, 0, 151, true,  -3700, 25, 120},
     {"PCM Playback Volume",     false, 2, 0, 63,  true,  -4000, 50, 40},
+};
+constexpr Control kBoostLayout[] = {
+    {"Mic Boost Volume",   false, 1, 0, 3,   true,  0,     1000, 0},
+    {"Mic Capture Volume", false, 1, 0, 120, true,  -1200, 25,   48},
+};
+constexpr Control kFrontMicLayout[] = {
+    {"Front Mic Playback Volume", false, 1, 0, 31,  true,  -2300, 100, 0},
+    {"Front Mic Playback Switch", true,  1, 0, 1,   false, 0,     0,   0},
+    {"Mic Capture Volume",        false, 1, 0, 120, true,  -1200, 25,  48},
 };
 constexpr Control kNoDbLayout[] = {
     {"Mic Capture Volume", false, 1, 0, 200, false, 0, 0, 100},
@@ -293,6 +307,8 @@ SND_CTL_PLUGIN_DEFINE_FUNC(korvath_headset) {
   if (layout == "mic") card->controls = kMicLayout, card->count = std::size(kMicLayout);
   else if (layout == "headset") card->controls = kHeadsetLayout, card->count = std::size(kHeadsetLayout);
   else if (layout == "speaker") card->controls = kSpeakerLayout, card->count = std::size(kSpeakerLayout);
+  else if (layout == "boost") card->controls = kBoostLayout, card->count = std::size(kBoostLayout);
+  else if (layout == "frontmic") card->controls = kFrontMicLayout, card->count = std::size(kFrontMicLayout);
   else if (layout == "nodb") card->controls = kNoDbLayout, card->count = std::size(kNoDbLayout);
   else {
     SNDERR("korvath_headset: unknown layout %s", layout.c_str());

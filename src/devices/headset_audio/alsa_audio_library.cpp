@@ -31,6 +31,7 @@ constexpr std::string_view kMonitorNames[] = {"Mic", "Headset Mic", "Sidetone", 
                                               "Microphone"};
 // What a monitor element's name holds when none of the names above is there.
 constexpr std::string_view kMonitorNameParts[] = {"Mic", "Sidetone"};
+constexpr std::string_view kPreamplifierPart = "Boost";
 
 constexpr int kFeatureItems = 7;
 
@@ -155,6 +156,8 @@ class Mixer {
     return Find([](snd_mixer_elem_t* e) {
       if (!kPlayback.hasVolume(e)) return false;
       const std::string_view name = ElementName(e);
+      // "Mic Boost" is the microphone's preamplifier, not what the user hears.
+      if (name.find(kPreamplifierPart) != name.npos) return false;
       return std::any_of(std::begin(kMonitorNameParts), std::end(kMonitorNameParts),
                          [&](std::string_view part) { return name.find(part) != name.npos; });
     });

@@ -23,7 +23,8 @@
 //   monitor     an element with a playback volume named "Mic", "Headset
 //               Mic", "Sidetone", "Mic Monitor", "Microphone"; else the first
 //               one with a playback volume whose name holds "Mic" or
-//               "Sidetone". A speaker or PCM volume is never taken for it.
+//               "Sidetone" but not "Boost" (a preamplifier). A speaker or PCM
+//               volume is never taken for it.
 // (The simple mixer joins "Mic Capture Volume", "Mic Capture Switch", "Mic
 // Playback Volume" and "Mic Playback Switch" into one element "Mic".)
 //
@@ -79,7 +80,7 @@ inline constexpr int32_t kDeviceTypePlayback = 1;
 inline constexpr int32_t kDeviceTypeMicrophone = 2;
 
 // How many class/sound entries are looked at, at most.
-inline constexpr size_t kMaxSoundEntries = 256;
+inline constexpr size_t kMaxSoundEntries = 4096;
 
 // One sound card of a USB device, as sysfs describes it.
 struct UsbSoundCard {

@@ -304,6 +304,9 @@ TEST_F(AlsaBackendTest, FeaturesFollowTheCardsControls) {
        true},
       {"speaker", "0,0,0,0,0,0,0", nullptr, 0, nullptr, 0, false, false, false},
       {"nodb", "1,0,0,0,0,0,0", "Mic Capture Volume", 200, nullptr, 0, false, false, false},
+      {"boost", "1,0,0,0,0,0,0", "Mic Capture Volume", 120, nullptr, 0, false, false, true},
+      {"frontmic", "3,0,0,0,0,0,0", "Mic Capture Volume", 120, "Front Mic Playback Volume", 31, false, true,
+       true},
   };
   ASSERT_TRUE(emulator_.Plug(Product::kHeadset));
   for (const Case& c : cases) {
@@ -325,7 +328,8 @@ TEST_F(AlsaBackendTest, FeaturesFollowTheCardsControls) {
       EXPECT_EQ(CtlValue(c.monitorControl), c.monitorRaw);
     }
     const std::map<std::string, std::string> state = State();
-    for (const char* bystander : {"Line Capture Volume", "PCM Playback Volume", "Speaker Playback Volume"})
+    for (const char* bystander :
+         {"Line Capture Volume", "PCM Playback Volume", "Speaker Playback Volume", "Mic Boost Volume"})
       EXPECT_EQ(state.count(bystander), 0u) << bystander << " moved";
 
     Buffer mute, aaMute, db;
