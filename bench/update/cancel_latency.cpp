@@ -51,15 +51,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> out(http::kReplyBufferBytes);
     auto running = std::async(std::launch::async, [&] {
       http::HttpClient c;
-      http::HttpRequestArgs args;
-      args.method = "POST";
-      args.url = url;
-      args.body = reinterpret_cast<const uint8_t*>(body.data());
-      args.bodyLength = body.size();
-      args.output = out.data();
-      args.capacity = out.size();
-      args.stop = stop.get_token();
-      return c.Request(args);
+      return c.Request(http::PostArgs(url, body, out, stop.get_token()));
     });
     const size_t want = static_cast<size_t>(i) + 1;
     if (!server.WaitFor([&] { return server.Requests().size() >= want; })) return 2;

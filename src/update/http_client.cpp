@@ -88,6 +88,20 @@ bool RequestSent(CURL* easy) {
 
 }  // namespace
 
+HttpRequestArgs PostArgs(std::string_view url, std::string_view body, std::span<uint8_t> reply,
+                         std::stop_token stop, long* statusCode) {
+  HttpRequestArgs args;
+  args.method = "POST";
+  args.url = url;
+  args.body = reinterpret_cast<const uint8_t*>(body.data());
+  args.bodyLength = body.size();
+  args.output = reply.data();
+  args.capacity = reply.size();
+  args.stop = std::move(stop);
+  args.statusCode = statusCode;
+  return args;
+}
+
 HttpClient::HttpClient() = default;
 HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {}
 

@@ -40,6 +40,7 @@
 // byte every few seconds.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -88,6 +89,11 @@ struct HttpRequestArgs {
   // When given: the reply's HTTP status code (0 when there was none).
   long* statusCode = nullptr;
 };
+
+// The arguments of a POST of `body` (bytes, NULs included) into all of
+// `reply`, cancelled by `stop`.
+HttpRequestArgs PostArgs(std::string_view url, std::string_view body, std::span<uint8_t> reply,
+                         std::stop_token stop = {}, long* statusCode = nullptr);
 
 // One client with its own settings and last error. One request at a time
 // per client; separate clients may run at once.

@@ -385,16 +385,7 @@ bool UpdateCheckWorker::Start(std::vector<UpdateItem> items, Options options, Ca
         std::fill(reply.begin(), reply.end(), 0);
         const std::string body = RequestBody(items[i]);
         long status = 0;
-        http::HttpRequestArgs args;
-        args.method = "POST";
-        args.url = url;
-        args.body = reinterpret_cast<const uint8_t*>(body.data());
-        args.bodyLength = body.size();
-        args.output = reply.data();
-        args.capacity = reply.size();
-        args.stop = stop;
-        args.statusCode = &status;
-        const int result = client.Request(args);
+        const int result = client.Request(http::PostArgs(url, body, reply, stop, &status));
         if (stop.stop_requested()) return;
         const std::string_view bytes(reinterpret_cast<const char*>(reply.data()),
                                      result > 0 ? static_cast<size_t>(result) : http::kNoLinkServer.size());
