@@ -1,6 +1,14 @@
 #include "app/control_classes.h"
 
+#include "app/device_option.h"
+#include "controls/audio_record_bars.h"
+#include "controls/chart_view.h"
 #include "controls/circle_progress.h"
+#include "controls/cloud_share_item.h"
+#include "controls/combo_edit_element.h"
+#include "controls/hand_img_button.h"
+#include "controls/redio_macro_button.h"
+#include "controls/wnd_host.h"
 #include "controls/device_picture.h"
 #include "controls/power_panel.h"
 #include "controls/update_info_item.h"
@@ -19,19 +27,19 @@ namespace korvath {
 const std::vector<ControlClassRow>& ControlClassTable() {
   static const std::vector<ControlClassRow> rows = {
       {"CCircleProgressUI", [] { return static_cast<CControlUI*>(new CCircleProgressUI); }},
-      {"CChartViewUI", {}},
-      {"CWndUI", {}},
+      {"CChartViewUI", [] { return static_cast<CControlUI*>(new CChartViewUI); }},
+      {"CWndUI", [] { return static_cast<CControlUI*>(new CWndUI); }},
       {"CSelectPanelUI", [] { return static_cast<CControlUI*>(new CSelectPanelUI); }},
       {"CDeviceKeyButtonUI", [] { return static_cast<CControlUI*>(new CDeviceKeyButtonUI); }},
-      {"CCloudShareListItemUI", {}},
+      {"CCloudShareListItemUI", [] { return static_cast<CControlUI*>(new CCloudShareListItemUI); }},
       {"CUpdateInfoListItemUI", [] { return static_cast<CControlUI*>(new CUpdateInfoListItemUI); }},
-      {"CDeviceOptionUI", {}},
+      {"CDeviceOptionUI", [] { return static_cast<CControlUI*>(new CDeviceOptionUI); }},
       {"CMpDevicePowerUI", [] { return static_cast<CControlUI*>(new CMpDevicePowerUI); }},
-      {"CComboEditContainerElementUI", {}},
-      {"CHandImgButtonUI", {}},
-      {"CHandImgSelectButtonUI", {}},
-      {"CRedioMacroButtonUI", {}},
-      {"CAudioRecordUI", {}},
+      {"CComboEditContainerElementUI", [] { return static_cast<CControlUI*>(new CComboEditContainerElementUI); }},
+      {"CHandImgButtonUI", [] { return static_cast<CControlUI*>(new CHandImgButtonUI); }},
+      {"CHandImgSelectButtonUI", [] { return static_cast<CControlUI*>(new CHandImgSelectButtonUI); }},
+      {"CRedioMacroButtonUI", [] { return static_cast<CControlUI*>(new CRedioMacroButtonUI); }},
+      {"CAudioRecordUI", [] { return static_cast<CControlUI*>(new CAudioRecordUI); }},
       {"CLightControlUI", [] { return static_cast<CControlUI*>(new CLightControlUI); }},
       {"CMacroControlUI", [] { return static_cast<CControlUI*>(new CMacroControlUI); }},
       {"CKeySetControlUI", [] { return static_cast<CControlUI*>(new CKeySetControlUI); }},

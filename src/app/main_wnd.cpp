@@ -19,6 +19,7 @@
 #include "app/settings_launcher.h"
 #include "common/paths.h"
 #include "common/trace.h"
+#include "controls/custom_controls.h"
 #include "controls/device_picture.h"
 #include "controls/power_panel.h"
 #include "devices/catalogue.h"
@@ -133,6 +134,7 @@ CControlUI* CMainWnd::CreateControl(const QString& className) {
   if (className.compare("ShootControl", Qt::CaseInsensitive) == 0 ||
       className.compare("CShootControlUI", Qt::CaseInsensitive) == 0)
     return new CShootControlUI;
+  if (CControlUI* control = CreateCustomControl(className)) return control;
   if (className.compare("DeviceProfile", Qt::CaseInsensitive) == 0 ||
       className.compare("CDeviceProfileUI", Qt::CaseInsensitive) == 0)
     return new CDeviceProfileUI;

@@ -477,6 +477,14 @@ bool CListUI::SelectItem(int index) {
   return true;
 }
 
+bool CListUI::SetAttribute(const QString& name, const QString& value) {
+  if (name.compare(QLatin1String("hotbordercolor"), Qt::CaseInsensitive) == 0) {
+    hotBorderColor_ = ui::ParseColor(value);
+    return true;
+  }
+  return CVerticalLayoutUI::SetAttribute(name, value);
+}
+
 bool CListUI::UserSelect(int index) {
   if (!isEnabled() || index < 0 || !SelectItem(index)) return false;
   SendNotify(notify::kItemSelect, static_cast<uintptr_t>(index));

@@ -240,6 +240,9 @@ class CListUI : public CVerticalLayoutUI {
   bool SelectItem(int index);
   // The user selected row `index`: "itemselect" with wParam = index.
   bool UserSelect(int index);
+  bool SetAttribute(const QString& name, const QString& value) override;
+  // "hotbordercolor": the frame rows that draw one show under the pointer.
+  QColor GetHotBorderColor() const { return hotBorderColor_; }
 
  protected:
   // A context click on a row selects it as a click does, then sends "menu"
@@ -249,6 +252,7 @@ class CListUI : public CVerticalLayoutUI {
 
  private:
   int current_ = -1;
+  QColor hotBorderColor_;
 };
 
 // A hue and saturation field with a brightness strip below it; a user
