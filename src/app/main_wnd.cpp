@@ -43,6 +43,7 @@
 #include "windows/color_select_wnd.h"
 #include "windows/msg_wnd.h"
 #include "windows/music_wnd.h"
+#include "windows/skin_frame.h"
 
 namespace korvath {
 namespace {
@@ -172,6 +173,7 @@ void CMainWnd::InitWindow() {
     if (QAction* item = trayMenu_->Item("autostart")) item->setChecked(IsAutostartOn());
   });
   if (!trayPresent_) trayPresent_ = [this] { return tray_.IsShown(); };
+  ObserverImpl::GetInstance().AddReceiver(this);
 }
 
 void CMainWnd::OnWindowInit() {
@@ -185,6 +187,8 @@ void CMainWnd::OnWindowInit() {
   // Saves that a killed program left half-done: only this instance runs now.
   RemoveStaleTempFiles(UserRootFolder());
   RemoveStaleTempFiles(UserConfigDir());
+  // The background the user chose last time (told when main.ini was unusable).
+  ApplySkinNotice(FindControl("root"), StartupSkinNotice(SkinRecordFile::ForUser()));
   // Other programs learn that this one controls the device lighting.
   dbus_ = std::make_unique<CDbusService>(*this, QDBusConnection::sessionBus(), dbusNames_);
   if (!dbus_->Start()) TraceUi("session bus service not available: " + dbus_->Error());
@@ -332,6 +336,15 @@ void CMainWnd::ShowFileNotice(const QString& text) {
     notice->SetVisible(true);
   }
 }
+
+void CMainWnd::OpenSkinFrame() {
+  if (skinFrame_) skinFrame_->close();
+  skinFrame_ = CSkinFrame::Open(this, skinBtn_, GetManager().GetDPI());
+}
+
+CSkinFrame* CMainWnd::GetSkinFrame() const { return skinFrame_; }
+
+void CMainWnd::Receive(SkinChangedParam param) { ApplySkinNotice(FindControl("root"), param); }
 
 void CMainWnd::OnUpdateStatus(uint32_t, int32_t) {
   // Forwarded to the settings window once it exists.
@@ -508,6 +521,8 @@ void CMainWnd::OnClick(CControlUI* sender) {
     showMaximized();
   } else if (name == "restorebtn") {
     showNormal();
+  } else if (name == "skinbtn") {
+    OpenSkinFrame();
   } else if (name == "music_setting_btn") {
     OpenAudioLightSettings();
   } else if (name.startsWith(QLatin1String("windowdeviceset_"))) {
@@ -847,6 +862,7 @@ void CMainWnd::CloseSecondaryWindows() {
   // closed this way is answered "no").
   CColorSelectWnd::CloseOpen();
   CSecondaryWnd::CloseAllOpen();
+  if (skinFrame_) skinFrame_->close();
 }
 
 void CMainWnd::SendAudioStyleColour() {

@@ -32,17 +32,21 @@
 #include "panels/profile_handlers.h"
 #include "ui/controls.h"
 #include "ui/menu.h"
+#include "ui/skin_change.h"
 #include "ui/tray.h"
 #include "ui/window.h"
 
 namespace korvath {
+
+class CSkinFrame;
 
 class CMainWnd : public WindowImplBase,
                  public IDbusServiceHost,
                  public IGameLightingHost,
                  public IKeySetHost,
                  public IMacroRecordingHost,
-                 public IProfileResetHost {
+                 public IProfileResetHost,
+                 public ReceiverImpl {
  public:
   // Timers of the main window.
   static constexpr unsigned kTimerLayout = 1011;    // once, after initialisation
@@ -198,6 +202,13 @@ class CMainWnd : public WindowImplBase,
   }
   void SetDeviceSelectionEnabled(bool enabled) override;
 
+  // The skin: "skinbtn" opens the skin frame under the button; a skin
+  // change notice sets "root"'s background (a colour, or a picture over
+  // colour 0). The recorded choice ("main.ini") is shown at start.
+  void OpenSkinFrame();
+  CSkinFrame* GetSkinFrame() const;
+  void Receive(SkinChangedParam param) override;
+
   bool IsAwake() const { return awake_; }
   CTrayIcon& GetTray() { return tray_; }
   // The tray's menu ("autostart", "exit"), handed to the tray icon.
@@ -317,7 +328,8 @@ class CMainWnd : public WindowImplBase,
   HookMessageReceiver recordingReceiver_;
   std::vector<std::function<void()>> hooksEnded_;
   bool idle_ = true;
-  bool flashing_ = false;  // the flash to the top re-shows the window: not a hide
+  bool flashing_ = false;
+  QPointer<CSkinFrame> skinFrame_;  // the flash to the top re-shows the window: not a hide
 };
 
 }  // namespace korvath

@@ -187,8 +187,12 @@ ReadStatus JsonFileStore::ReadJsonFile(const std::filesystem::path& path, Json::
 }
 
 int JsonFileStore::WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) const {
+  return WriteWholeFile(path, StyledJsonText(value));
+}
+
+int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
   errno = 0;
-  const int error = WriteFileAtomically(path, StyledJsonText(value));
+  const int error = WriteFileAtomically(path, bytes);
   if (error == 0) {
     NoteFileWritten(path);
     return 0;

@@ -118,6 +118,12 @@ bool IsStoreTempName(std::string_view name);
 // is left alone (the write that follows refuses it and says so).
 Json::Value ReadDocumentForUpdate(const std::filesystem::path& path, std::string_view arrayMember = {});
 
+// Writes `bytes` as the whole file, atomically, as WriteJsonFile writes a
+// document (temporary file, fsync, rename, mode 0600; a path that is no
+// regular file is left alone; a failure reported once). For the user's
+// files that are not JSON. Returns 0 or the negative errno.
+int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
 // Copies a file byte for byte, atomically replacing `to` (mode 0600). The
 // source is read like a document (at most kMaxDocumentBytes). False on failure.
 bool CopyWholeFile(const std::filesystem::path& from, const std::filesystem::path& to);
