@@ -32,11 +32,7 @@ bool CMagicControlUI::IsVoiceEnabled() {
 }
 
 void CMagicControlUI::SelectVoice(int n) {
-  for (int i = 1; i <= kVoiceChoices; ++i)
-    if (auto* option = controls_.As<COptionUI>(VoiceName(i))) option->Selected(false);
-  voice_ = n >= 0 && n <= kVoiceChoices ? n : 0;
-  if (voice_ == 0) return;
-  if (auto* option = controls_.As<COptionUI>(VoiceName(voice_))) option->Selected(true);
+  voice_ = controls_.SelectOnly(QStringLiteral("magic_option_"), kVoiceChoices, n);
 }
 
 void CMagicControlUI::SetAvailability(const QString& reasonTextId) {

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "ui/control.h"
+#include "ui/controls.h"
 #include "ui/paint_manager.h"
 
 namespace korvath {
@@ -31,6 +32,17 @@ class NamedControls {
   template <typename T>
   T* As(const QString& name) {
     return dynamic_cast<T*>(Find(name));
+  }
+  // Of the options "<prefix>1".."<prefix><count>", selects option n alone
+  // (none for 0), without notification. Returns n, or 0 (none selected)
+  // when n lies outside 0..count.
+  int SelectOnly(const QString& prefix, int count, int n) {
+    for (int i = 1; i <= count; ++i)
+      if (auto* option = As<COptionUI>(prefix + QString::number(i))) option->Selected(false);
+    const int chosen = n >= 0 && n <= count ? n : 0;
+    if (chosen == 0) return 0;
+    if (auto* option = As<COptionUI>(prefix + QString::number(chosen))) option->Selected(true);
+    return chosen;
   }
 
  private:

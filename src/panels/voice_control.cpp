@@ -58,11 +58,7 @@ void CVoice6533ControlUI::EnableCustomEqLayout(bool on) {
 }
 
 void CVoice6533ControlUI::SelectEqPreset(int n) {
-  for (int i = 1; i <= kEqPresetChoices; ++i)
-    if (auto* option = controls_.As<COptionUI>(PresetName(i))) option->Selected(false);
-  preset_ = n >= 0 && n <= kEqPresetChoices ? n : 0;
-  if (preset_ == 0) return;
-  if (auto* option = controls_.As<COptionUI>(PresetName(preset_))) option->Selected(true);
+  preset_ = controls_.SelectOnly(QStringLiteral("6533_eq_option_"), kEqPresetChoices, n);
 }
 
 void CVoice6533ControlUI::SetBand(int n, int value) {
