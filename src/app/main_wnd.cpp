@@ -40,6 +40,7 @@
 #include "ui/resource_manager.h"
 #include "ui/text_fill.h"
 #include "windows/about_wnd.h"
+#include "windows/set_wnd.h"
 #include "windows/color_select_wnd.h"
 #include "windows/msg_wnd.h"
 #include "windows/music_wnd.h"
@@ -523,6 +524,8 @@ void CMainWnd::OnClick(CControlUI* sender) {
     showNormal();
   } else if (name == "skinbtn") {
     OpenSkinFrame();
+  } else if (name == "setbtn") {
+    OpenSettingsWindow(true);
   } else if (name == "music_setting_btn") {
     OpenAudioLightSettings();
   } else if (name.startsWith(QLatin1String("windowdeviceset_"))) {
@@ -660,7 +663,11 @@ bool CMainWnd::OnWindowMessage(MessageId message, uintptr_t wParam, intptr_t lPa
       else if (wParam == 0 && hook_)
         hook_->RemoveHooks();
       return true;
-    case kMsgOpenSettings:  // the settings window comes with its own issue
+    case kMsgOpenSettings:
+      // Opened after the request's handling: a sender does not wait for the
+      // window's whole modal run.
+      QMetaObject::invokeMethod(this, [this] { OpenSettingsWindow(false); }, Qt::QueuedConnection);
+      return true;
     case kMsgOnboardReadBack:
     case kMsgPowerReport:
     case kMsgNoAction0D02:
@@ -682,6 +689,7 @@ bool CMainWnd::OnWindowMessage(MessageId message, uintptr_t wParam, intptr_t lPa
       if (item && *item == "exit") Exit();
       if (item && *item == "autostart") ToggleAutostart();
       if (item && *item == "about_menu") OpenAboutWindow();
+      if (item && *item == "setwnd_menu") OpenSettingsWindow(false);
       if (item && strip_) CMacroHandler::OnMenuItem(*item, strip_->SelectedDevice());
       return true;
     }
@@ -890,6 +898,33 @@ void CMainWnd::OpenAudioLightSettings() {
 void CMainWnd::OpenAboutWindow() {
   if (CAboutWnd::IsOpen()) return;
   CAboutWnd::Open(this, GetManager().GetDPI(), QString::fromStdString(UpdateCatalogue().back().baseVersion));
+}
+
+std::vector<update::ConnectedFirmware> CMainWnd::ConnectedFirmware() const {
+  std::vector<update::ConnectedFirmware> devices;
+  if (!strip_) return devices;
+  for (CMorvanixUSBDevice* device : strip_->AllDevices()) {
+    CommandChannel& channel = device->GetCommandChannel();
+    if (!channel.IsConnected()) continue;
+    const HidCollection& link = channel.wireless.load() != 0 ? channel.receiver : channel.cable;
+    devices.push_back({device->GetKindCode(), link.attributes().versionNumber});
+  }
+  return devices;
+}
+
+void CMainWnd::OpenSettingsWindow(bool fromSettingsButton) {
+  if (CSetWnd::IsOpen()) return;
+  CSetWnd::Setup setup;
+  setup.mainWindow = this;
+  setup.dpi = GetManager().GetDPI();
+  setup.placement = fromSettingsButton ? CSetWnd::Placement::kBelowSettingsButton : CSetWnd::Placement::kCentred;
+  for (const LanguageEntry& entry : language_.Entries())
+    setup.languageTextIds.push_back(QString::fromStdString(entry.textId));
+  setup.languageIndex = language_.CurrentIndex();
+  setup.items = update::BuildUpdateItems(ConnectedFirmware(), update::ProgramVersion());
+  setup.check.serverBase = update::UpdateServer();
+  setup.check.lastCheckFile = update::LastCheckFile();
+  CSetWnd::Open(setup);
 }
 
 void CMainWnd::OpenSystemSettingsFor(int n) {

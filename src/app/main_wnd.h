@@ -35,6 +35,7 @@
 #include "ui/skin_change.h"
 #include "ui/tray.h"
 #include "ui/window.h"
+#include "update/update_check.h"
 
 namespace korvath {
 
@@ -160,6 +161,13 @@ class CMainWnd : public WindowImplBase,
   void OpenAudioLightSettings();
   // "about_menu": the about window, unless one is open.
   void OpenAboutWindow();
+  // The settings window, unless one is open: placed from "setbtn"
+  // (`fromSettingsButton`), or centred (the tray's "setwnd_menu", 0x0C15).
+  // Its update list asks about the connected devices and the program.
+  void OpenSettingsWindow(bool fromSettingsButton);
+  // The connected devices' kind codes and the bcdDevice of the USB device
+  // each is reached through (cable or receiver), in strip order.
+  std::vector<update::ConnectedFirmware> ConnectedFirmware() const;
   // "windowdeviceset_" + n: the desktop's mouse (0) or sound (1) settings;
   // without one installed, a message names what to install.
   void OpenSystemSettingsFor(int n);

@@ -2,10 +2,10 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <array>
 
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
+#include "update/update_check.h"
 
 namespace korvath {
 namespace {
@@ -65,13 +65,7 @@ QString CUpdateInfoListItemUI::PlainText(std::string_view text) {
   return plain;
 }
 
-QString CUpdateInfoListItemUI::StatusTextId(int state) {
-  static const std::array<const char*, kStateCount> kTexts = {
-      "LessUpdateText",  "NeedUpdateText", "NeedUpdateText", "DownloadWaitText", "DownloadIngText",
-      "DownloadOkText",  "UpdateIngText",  "UpdateOkText",   "UpdateFailText"};
-  if (state < 0 || state >= kStateCount) return {};
-  return QLatin1String(kTexts[static_cast<size_t>(state)]);
-}
+QString CUpdateInfoListItemUI::StatusTextId(int state) { return QLatin1String(update::RowStateTextId(state)); }
 
 void CUpdateInfoListItemUI::ShowRow(std::string_view name, std::string_view installed, std::string_view offered,
                                     int state) {
@@ -110,16 +104,16 @@ void CUpdateInfoListItemUI::ShowStateParts() {
   const bool offered = OffersCheck(state_);
   if (!offered) check_->Selected(false);
   check_->SetEnabled(offered);
-  const bool progress = state_ == 4 || state_ == 6;
+  const bool progress = state_ == update::kRowDownloading || state_ == update::kRowUpdating;
   SetShown(progressBar_, progress);
   SetShown(progressValue_, progress);
   if (progress) SetProgress(progress_);
-  SetShown(doneMark_, state_ == 5);
+  SetShown(doneMark_, state_ == update::kRowDownloadOk);
   // A row without information is greyed whole; an up-to-date row has grey
   // texts but its name stays readable.
   const QColor grey = QColor::fromRgba(kGreyText);
-  const bool greyTexts = state_ == 0 || state_ == 7;
-  check_->SetTextColor(state_ == 0 ? grey : nameColor_);
+  const bool greyTexts = state_ == update::kRowLess || state_ == update::kRowUpToDate;
+  check_->SetTextColor(state_ == update::kRowLess ? grey : nameColor_);
   oldRev_->SetTextColor(greyTexts ? grey : oldColor_);
   newRev_->SetTextColor(greyTexts ? grey : newColor_);
   statusText_->SetTextColor(greyTexts ? grey : statusColor_);

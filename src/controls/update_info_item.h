@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "ui/controls.h"
+#include "update/update_check.h"
 
 namespace korvath {
 
@@ -40,7 +41,6 @@ class CUpdateInfoListItemUI : public CListContainerElementUI {
   static constexpr int kRowHeight = 50;        // 96-DPI units
   static constexpr int kMaxTextChars = 48;     // a service text longer than this is cut
   static constexpr QRgb kGreyText = 0xFF666666;
-  static constexpr int kStateCount = 9;        // states 0 to 8
   static const char* const kLayout;
 
   explicit CUpdateInfoListItemUI(QWidget* parent = nullptr);
@@ -64,8 +64,10 @@ class CUpdateInfoListItemUI : public CListContainerElementUI {
   int GetProgress() const { return progress_; }
 
   // Whether the state offers the check box (1, 2, 8).
-  static bool OffersCheck(int state) { return state == 1 || state == 2 || state == 8; }
-  // The language text id of a state's status text, empty for none.
+  static bool OffersCheck(int state) {
+    return state == update::kRowNeedUpdate || state == update::kRowNeedUpdateToo || state == update::kRowUpdateFailed;
+  }
+  // The language text id of a state's status text (the update check's), empty for none.
   static QString StatusTextId(int state);
   // `text` as the row shows it: UTF-8 read leniently, control characters
   // dropped, at most kMaxTextChars characters.
@@ -95,7 +97,7 @@ class CUpdateInfoListItemUI : public CListContainerElementUI {
   CControlUI* doneMark_ = nullptr;
   // The layout's colours of the texts, restored when a row stops being grey.
   QColor nameColor_, oldColor_, newColor_, statusColor_;
-  int state_ = 7;
+  int state_ = update::kRowUpToDate;
   int progress_ = 0;
   QString statusTextId_;
   bool hovered_ = false;

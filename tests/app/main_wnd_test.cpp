@@ -81,7 +81,7 @@ TEST_F(MainWindow, TheSystemsCloseRequestWithoutATrayEndsTheProgramToo) {
 TEST_F(MainWindow, TrayMenuIsTheTraysOwnAndItsExitRunsTheOrderlyShutdown) {
   ASSERT_NE(window.GetTrayMenu(), nullptr);
   EXPECT_EQ(window.GetTray().ContextMenu(), window.GetTrayMenu()) << "the platform shows the tray's menu";
-  EXPECT_EQ(window.GetTrayMenu()->ItemNames(), (QStringList{"autostart", "about_menu", "exit"}));
+  EXPECT_EQ(window.GetTrayMenu()->ItemNames(), (QStringList{"autostart", "setwnd_menu", "about_menu", "exit"}));
   EXPECT_EQ(window.GetTrayMenu()->Item("exit")->text(), "Exit");
   EXPECT_TRUE(window.GetTrayMenu()->Item("autostart")->isCheckable());
   EXPECT_EQ(window.GetTray().ToolTip(), "Tarnwell Korvath Q7 Interface");

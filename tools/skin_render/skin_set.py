@@ -14,7 +14,8 @@ is a hint band the window can show above the tabs; "set_in_update_wnd_btn"
 hides it.
 
 A row: the check box "check_name_select" carrying the row's name, the
-installed version "OldRev", the offered version "updateRev", the state text
+installed version "OldRev", the offered version "updateRev" (in a column of
+its own that keeps its width while the version is hidden), the state text
 "update_status_text", the progress pair "update_status_ing" and
 "update_progress_value", and the done mark "update_status_ok". The columns
 of the list header have the rows' widths.
@@ -62,7 +63,9 @@ def row(base):
             normalimage="common/row_check_off.svg" hotimage="common/row_check_hot.svg"
             selectedimage="common/row_check_on.svg" selectedhotimage="common/row_check_on.svg"/>
   <Label name="OldRev" width="%(col_old)d" font="8" textcolor="%(text2)s" align="left vcenter"/>
-  <Label name="updateRev" width="%(col_new)d" font="8" textcolor="%(text)s" align="left vcenter" visible="false"/>
+  <Container name="update_rev_column" width="%(col_new)d">
+    <Label name="updateRev" font="8" textcolor="%(text)s" align="left vcenter" visible="false"/>
+  </Container>
   <Label name="update_status_text" font="8" textcolor="%(text2)s" align="left vcenter"/>
   <Progress name="update_status_ing" width="80" padding="0,21,0,21" min="0" max="100" value="0" bkcolor="%(line)s" forecolor="%(accent)s" visible="false"/>
   <Label name="update_progress_value" width="44" font="8" textcolor="%(text)s" align="right vcenter" visible="false"/>
@@ -76,12 +79,12 @@ def window(base):
     chrome = "".join('      <Button name="%s" width="32" visible="false"/>\n' % n
                      for n in ("menubtn", "homepage_btn", "minbtn", "maxbtn", "restorebtn"))
     header = "".join(
-        '          <Label name="%s" %s font="8" textid="%s" textcolor="%%(text3)s" align="left vcenter"/>\n'
-        % (name, width, textid) for name, width, textid in (
-            ("update_head_name", 'width="%d"' % COL_NAME, "update_col_name"),
-            ("update_head_old", 'width="%d"' % COL_OLD, "update_col_installed"),
-            ("update_head_new", 'width="%d"' % COL_NEW, "update_col_offered"),
-            ("update_head_state", "", "update_col_state")))
+        '          <Label name="%s" %s font="8" textid="%s" textcolor="%%(text3)s" align="%s vcenter"/>\n'
+        % (name, width, textid, align) for name, width, textid, align in (
+            ("update_head_name", 'width="%d"' % COL_NAME, "update_col_name", "center"),
+            ("update_head_old", 'width="%d"' % COL_OLD, "update_col_installed", "left"),
+            ("update_head_new", 'width="%d"' % COL_NEW, "update_col_offered", "left"),
+            ("update_head_state", "", "update_col_state", "left")))
     return ('<?xml version="1.0" encoding="utf-8"?>\n' + base.GENERATED + """
 <!-- The settings window, 630 x 500 in 96-DPI units: the language, and the
      update list of the connected devices and the program. -->
