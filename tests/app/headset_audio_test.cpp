@@ -128,6 +128,17 @@ class HeadsetAudioPage : public test::EmulatedWindowTest {
     fake_.SetProperty(kFlowMicrophone, "AAMuteControl", "1");
   }
 
+  // A card as ALSA serves it: the microphone's mixer only; the rest can be
+  // neither read nor written.
+  void ScriptMixerOnlyCard() {
+    ScriptSoundCard(kMixerOnly);
+    for (const char* property :
+         {"Enable_MAGICVOICE", "MagicVoice_Selection", "Enable_MICECHO", "Enable_EQ_GFX", "Enable_RFX_GFX",
+          "RFX_ENVIRONMENT", "RFX_ROOMSIZE", "VirtualSurroundEffectControl", "Enable_ENC_LFX"})
+      for (int32_t flow : {kFlowPlayback, kFlowMicrophone}) fake_.FailWrites(flow, property);
+    for (int band = 1; band <= kEqBandCount; ++band)
+      fake_.FailWrites(kFlowPlayback, "EQ_Slider" + std::to_string(band));
+  }
   // Plugs the headset and waits until its page has read it and started its
   // audio on connect (the second device list: one when the page was bound,
   // one on connect).
@@ -503,13 +514,7 @@ TEST_F(HeadsetAudioPage, SettingsSurviveARestartThroughTheProfile) {
 
   window.reset();
   fake_ = FakeAudioLibrary();
-  ScriptSoundCard(kMixerOnly);
-  for (const char* property :
-       {"Enable_MAGICVOICE", "MagicVoice_Selection", "Enable_MICECHO", "Enable_EQ_GFX", "Enable_RFX_GFX",
-        "RFX_ENVIRONMENT", "RFX_ROOMSIZE", "VirtualSurroundEffectControl", "Enable_ENC_LFX"})
-    for (int32_t flow : {kFlowPlayback, kFlowMicrophone}) fake_.FailWrites(flow, property);
-  for (int band = 1; band <= kEqBandCount; ++band)
-    fake_.FailWrites(kFlowPlayback, "EQ_Slider" + std::to_string(band));
+  ScriptMixerOnlyCard();
   fake_.SetProperty(kFlowMicrophone, "AAVolumeScalarControl", "0.640000");  // the card kept its level
   OpenWindow();
   ASSERT_FALSE(HasFatalFailure());
@@ -566,6 +571,42 @@ TEST_F(HeadsetAudioPage, TheHandlersTakeTheHeadsetsEventsOnlyWhileItIsTheSelecte
                                                                             << Describe(calls);
     EXPECT_TRUE(WriteOf(calls, "AAMuteControl").has_value()) << c.name << ": the fence\n" << Describe(calls);
   }
+}
+
+// A profile reload (another profile chosen) shows the profile's settings
+// where the driver holds none, but the levels the sound card has: the panel
+// never shows a level the card does not hold.
+TEST_F(HeadsetAudioPage, AProfileReloadShowsTheProfilesSettingsAndTheCardsLevels) {
+  ScriptMixerOnlyCard();
+  CMorvanixHS6533Device* headset = Plug();
+  ASSERT_NE(headset, nullptr);
+  const std::filesystem::path file = headset->Accessory().Profile().GetProfilePath();
+  Json::Value document = JsonFileStore().ReadJsonFile(file);
+  ASSERT_TRUE(document.isObject()) << file;
+  Json::Value& stages = document["Device"][0]["SystemSetStages"];
+  stages["EqType"] = 9;
+  stages["MagicEnable"] = 1;
+  stages["MagicType"] = 2;
+  stages["MicInValue"] = 12;       // the card says 0.55
+  stages["MicMoniterValue"] = 90;  // the card says 0.25
+  ASSERT_EQ(JsonFileStore().WriteJsonFile(file, document), 0);
+  // What the profile panel does when a profile is chosen.
+  headset->ReloadProfile();
+  headset->RefreshPanel();
+  CVoice6533ControlUI* voice = Voice(headset);
+  CMagicControlUI* magic = Magic(headset);
+  struct Case {
+    const char* name;
+    int shown;
+    int expected;
+  } cases[] = {{"preset from the profile", voice->GetEqPreset(), 9},
+               {"voice changer from the profile", magic->IsVoiceEnabled() ? 1 : 0, 1},
+               {"voice from the profile", magic->GetVoice(), 2},
+               // Preset 9 is 8, 2, -4, -8, 1, 3, 8, 11, 14, 16.
+               {"preset 9's fourth gain", voice->GetBand(3), -8},
+               {"microphone level from the card", voice->GetMicInLevel(), 55},
+               {"monitoring level from the card", voice->GetMicMonitorLevel(), 25}};
+  for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected) << c.name;
 }
 
 }  // namespace
