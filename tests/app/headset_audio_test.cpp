@@ -609,5 +609,45 @@ TEST_F(HeadsetAudioPage, AProfileReloadShowsTheProfilesSettingsAndTheCardsLevels
   for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected) << c.name;
 }
 
+// Deleting a curve shows and applies what comes next: curve 0, or preset 1
+// when none is left (its gains reach the headset as well as the sliders).
+TEST_F(HeadsetAudioPage, DeletingACurveAppliesWhatThePanelShowsNext) {
+  ScriptSoundCard(kEverything);
+  CMorvanixHS6533Device* headset = Plug();
+  ASSERT_NE(headset, nullptr);
+  auto driver = Open(headset, "6533_voice_Op_tab");
+  CVoice6533ControlUI* voice = Voice(headset);
+  ASSERT_TRUE(driver->Click(QStringLiteral("6533_eq_option_13")));
+  for (const auto& [name, gain] : {std::pair{"A", 5}, std::pair{"B", -6}}) {
+    ASSERT_TRUE(driver->SetSliderValue(QStringLiteral("6533_eq_hz_slider_0"), gain)) << name;
+    ASSERT_TRUE(SaveCurve(*driver, QString::fromLatin1(name))) << name;
+  }
+  ASSERT_EQ(voice->GetEqCount(), 2);
+  ASSERT_EQ(voice->GetEqSelection(), 1);
+  struct Case {
+    const char* name;
+    int count;      // curves left
+    int preset;     // shown
+    int selection;  // shown
+    bool layout;    // the custom curves offered
+    int firstGain;  // slider 0 and "EQ_Slider1"
+  };
+  const Case cases[] = {{"B deleted: curve A", 1, 13, 0, true, 5},
+                        // Preset 1 is 7, 11, 2, -3, -1, 4, 9, 12, 9, 5.
+                        {"A deleted: preset 1", 0, 1, -1, false, 7}};
+  for (const Case& c : cases) {
+    const size_t mark = fake_.Calls().size();
+    ASSERT_TRUE(driver->Click(QStringLiteral("hs_EQ_btn_delete"))) << c.name;
+    EXPECT_EQ(voice->GetEqCount(), c.count) << c.name;
+    EXPECT_EQ(SelectedPresets(*driver), std::vector<int>{c.preset}) << c.name;
+    EXPECT_EQ(voice->GetEqSelection(), c.selection) << c.name;
+    EXPECT_EQ(driver->Find(QStringLiteral("custom_eq_option_layout"))->IsEnabled(), c.layout) << c.name;
+    EXPECT_EQ(voice->GetBand(0), c.firstGain) << c.name;
+    const std::optional<FakeAudioCall> band = WriteOf(CallsSince(mark), "EQ_Slider1");
+    ASSERT_TRUE(band.has_value()) << c.name << "\n" << Describe(CallsSince(mark));
+    EXPECT_EQ(band->valueInt, c.firstGain) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace korvath
