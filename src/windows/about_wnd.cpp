@@ -23,12 +23,8 @@ void CAboutWnd::Notify(TNotifyUI& msg) {
   const QString name = msg.pSender->GetName();
   if (name == QLatin1String("closebtn"))
     Close(0);
-  else if (name == QLatin1String("minbtn"))
-    showMinimized();
-  else if (name == QLatin1String("maxbtn"))
-    showMaximized();
-  else if (name == QLatin1String("restorebtn"))
-    showNormal();
+  else
+    OnWindowButton(name);
   // "homepage_btn" and "menubtn" do nothing.
 }
 

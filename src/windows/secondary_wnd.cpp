@@ -100,6 +100,18 @@ void CSecondaryWnd::keyPressEvent(QKeyEvent* event) {
   WindowImplBase::keyPressEvent(event);
 }
 
+bool CSecondaryWnd::OnWindowButton(const QString& name) {
+  if (name == QLatin1String("minbtn"))
+    showMinimized();
+  else if (name == QLatin1String("maxbtn"))
+    showMaximized();
+  else if (name == QLatin1String("restorebtn"))
+    showNormal();
+  else
+    return false;
+  return true;
+}
+
 void CSecondaryWnd::SetWindowDpi(int dpi) {
   static constexpr std::array<int, 7> kTaken = {48, 72, 96, 120, 144, 168, 192};
   if (std::find(kTaken.begin(), kTaken.end(), dpi) == kTaken.end()) {

@@ -48,6 +48,9 @@ class CSecondaryWnd : public WindowImplBase {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // A click on one of the title bar's window buttons: "minbtn", "maxbtn" and
+  // "restorebtn" act on the window. False for any other control.
+  bool OnWindowButton(const QString& name);
   // The language changed: texts are shown again. Windows that compose texts
   // themselves add theirs.
   virtual void OnLanguageChanged();

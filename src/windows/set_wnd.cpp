@@ -275,15 +275,11 @@ void CSetWnd::Notify(TNotifyUI& msg) {
   if (!sender) return;
   const QString name = sender->GetName();
   if (msg.sType == notify::kClick) {
-    if (name == QLatin1String("closebtn") || name == QLatin1String("laterbtn"))
+    if (name == QLatin1String("closebtn") || name == QLatin1String("laterbtn")) {
       CloseWindow();
-    else if (name == QLatin1String("minbtn"))
-      showMinimized();
-    else if (name == QLatin1String("maxbtn"))
-      showMaximized();
-    else if (name == QLatin1String("restorebtn"))
-      showNormal();
-    else if (name == QLatin1String("set_in_update_wnd_btn")) {
+    } else if (OnWindowButton(name)) {
+      // minimised, maximised or restored
+    } else if (name == QLatin1String("set_in_update_wnd_btn")) {
       if (CControlUI* hint = FindControl(QStringLiteral("update_tishi_layout"))) hint->SetVisible(false);
       const double scale = GetManager().GetScale();
       resize(static_cast<int>(kWidth * scale + 0.5), static_cast<int>(kHeight * scale + 0.5));
