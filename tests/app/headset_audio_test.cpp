@@ -96,6 +96,8 @@ class HeadsetAudioPage : public test::EmulatedWindowTest {
           if (!libraryAvailable_) return nullptr;
           return std::make_unique<ForwardingLibrary>(&fake_, &spy_);
         });
+    // A card that serves everything, unless a test scripts another.
+    ScriptSoundCard(kEverything);
     previousAnswer_ = SetMessageBoxAnswer([this](const MessageBoxRequest& request) {
       messages_.push_back(request.textId);
       return 1;
@@ -219,7 +221,6 @@ class HeadsetAudioPage : public test::EmulatedWindowTest {
 };
 
 TEST_F(HeadsetAudioPage, ABandMovedOnPresetFiveTurnsToCustomBeforeTheBandIsWritten) {
-  ScriptSoundCard(kEverything);
   CMorvanixHS6533Device* headset = Plug();
   ASSERT_NE(headset, nullptr);
   auto driver = Open(headset, "6533_voice_Op_tab");
@@ -255,7 +256,6 @@ TEST_F(HeadsetAudioPage, ABandMovedOnPresetFiveTurnsToCustomBeforeTheBandIsWritt
 }
 
 TEST_F(HeadsetAudioPage, CustomCurveNamesFollowTheRulesOfSaving) {
-  ScriptSoundCard(kEverything);
   CMorvanixHS6533Device* headset = Plug();
   ASSERT_NE(headset, nullptr);
   auto driver = Open(headset, "6533_voice_Op_tab");
@@ -304,7 +304,6 @@ TEST_F(HeadsetAudioPage, CustomCurveNamesFollowTheRulesOfSaving) {
 }
 
 TEST_F(HeadsetAudioPage, TheVoiceChangerTurnsTheEchoOffWhenSwitchedOn) {
-  ScriptSoundCard(kEverything);
   CMorvanixHS6533Device* headset = Plug();
   ASSERT_NE(headset, nullptr);
   auto driver = Open(headset, "magic_Op_tab");
@@ -349,7 +348,6 @@ TEST_F(HeadsetAudioPage, TheVoiceChangerTurnsTheEchoOffWhenSwitchedOn) {
 }
 
 TEST_F(HeadsetAudioPage, ARefusedWritePutsTheControlBack) {
-  ScriptSoundCard(kEverything);
   CMorvanixHS6533Device* headset = Plug();
   ASSERT_NE(headset, nullptr);
   auto driver = Open(headset, "6533_voice_Op_tab");
@@ -465,7 +463,6 @@ TEST_F(HeadsetAudioPage, WhatTheDriverCannotServeIsDisabledWithTheReasonAndFollo
 
 TEST_F(HeadsetAudioPage, WithoutALibraryNothingIsCalledAndEveryGroupSaysSo) {
   libraryAvailable_ = false;
-  ScriptSoundCard(kEverything);
   CMorvanixHS6533Device* headset = nullptr;
   ASSERT_TRUE(emulator.Plug(emu::Product::kHeadset));
   ASSERT_TRUE(WaitFor(
@@ -495,7 +492,6 @@ TEST_F(HeadsetAudioPage, WithoutALibraryNothingIsCalledAndEveryGroupSaysSo) {
 // microphone's mixer (as ALSA does): what it cannot read back comes from the
 // profile, and shows, disabled, as it was set.
 TEST_F(HeadsetAudioPage, SettingsSurviveARestartThroughTheProfile) {
-  ScriptSoundCard(kEverything);
   CMorvanixHS6533Device* headset = Plug();
   ASSERT_NE(headset, nullptr);
   {
@@ -547,7 +543,6 @@ TEST_F(HeadsetAudioPage, SettingsSurviveARestartThroughTheProfile) {
 }
 
 TEST_F(HeadsetAudioPage, TheHandlersTakeTheHeadsetsEventsOnlyWhileItIsTheSelectedDevice) {
-  ScriptSoundCard(kEverything);
   CMorvanixHS6533Device* headset = Plug();
   ASSERT_NE(headset, nullptr);
   ASSERT_TRUE(emulator.Plug(emu::Product::kMousePad));
@@ -612,7 +607,6 @@ TEST_F(HeadsetAudioPage, AProfileReloadShowsTheProfilesSettingsAndTheCardsLevels
 // Deleting a curve shows and applies what comes next: curve 0, or preset 1
 // when none is left (its gains reach the headset as well as the sliders).
 TEST_F(HeadsetAudioPage, DeletingACurveAppliesWhatThePanelShowsNext) {
-  ScriptSoundCard(kEverything);
   CMorvanixHS6533Device* headset = Plug();
   ASSERT_NE(headset, nullptr);
   auto driver = Open(headset, "6533_voice_Op_tab");
