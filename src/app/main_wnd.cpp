@@ -348,7 +348,9 @@ CSkinFrame* CMainWnd::GetSkinFrame() const { return skinFrame_; }
 void CMainWnd::Receive(SkinChangedParam param) { ApplySkinNotice(FindControl("root"), param); }
 
 void CMainWnd::OnUpdateStatus(uint32_t, int32_t) {
-  // Forwarded to the settings window once it exists.
+  // Progress reports of an outside updater are addressed to a row in
+  // transfer; nothing downloads on Linux, so the settings window never has
+  // one and the report has nowhere to go.
 }
 
 void CMainWnd::OnLightControlRequest(bool pcControls) {

@@ -426,19 +426,23 @@ TEST_F(SettingsWindow, UpToDateShowsTheDateOfTheCheckInEachLanguage) {
     return Json(request.find("KB") != std::string::npos ? R"({"version":"0123"})" : R"({"version":"20010"})");
   });
   ASSERT_TRUE(server.Listening());
-  QString before, after;
+  QString before, after, rowBefore, rowAfter;
   Run(MakeSetup(update::BuildUpdateItems({{1, 0x0123}}, 20010), server.BaseUrl()), [&](CSetWnd& w) {
     EXPECT_EQ(w.GetUpdateStatus(), update::kStatusLatest);
     EXPECT_FALSE(w.FindControl("update_status_ring")->IsVisible());
     EXPECT_FALSE(w.FindControl("update_fw_and_ap")->IsVisible());
     before = Text(w, "Update_Status_text");
+    rowBefore = w.Rows().at(0)->Part("update_status_text")->GetText();
     ASSERT_TRUE(UiDriver(&w).Select("Language_combox_info", 1));
     after = Text(w, "Update_Status_text");
+    rowAfter = w.Rows().at(0)->Part("update_status_text")->GetText();
     ASSERT_TRUE(UiDriver(&w).Click("laterbtn"));
   });
   const std::string today = update::TodayText();
   EXPECT_EQ(before, QString::fromStdString(TextIn("A", "UpdateIsLastText") + today));
   EXPECT_EQ(after, QString::fromStdString(TextIn("B", "UpdateIsLastText") + today));
+  EXPECT_EQ(rowBefore, QString::fromStdString(TextIn("A", "UpdateOkText")));
+  EXPECT_EQ(rowAfter, QString::fromStdString(TextIn("B", "UpdateOkText"))) << "the rows follow too";
   EXPECT_EQ(update::ReadLastCheckDate(scratch_.path() / "updatetime.config"), today);
 }
 
