@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <filesystem>
 #include <fstream>
@@ -336,6 +337,13 @@ TEST_F(SkinFrameTest, AClickOutsideClosesTheFrame) {
   UiDriver::ProcessEvents(20);
   EXPECT_EQ(window->GetSkinFrame(), frame);
   EXPECT_TRUE(frame->isVisible());
+  // Escape, from the control that has the keyboard focus, closes it too.
+  ASSERT_TRUE(UiDriver(frame).Focus("skin_reset"));
+  QWidget* focused = frame->FindControl("skin_reset")->GetWidget();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(focused, &escape);
+  EXPECT_TRUE(WaitFor([&] { return window->GetSkinFrame() == nullptr; }));
+  EXPECT_TRUE(log.notices.empty());
 }
 
 TEST_F(SkinFrameTest, Screenshots) {
