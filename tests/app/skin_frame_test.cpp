@@ -82,7 +82,11 @@ class SkinFrameTest : public testing::Test {
     auto made = std::make_unique<CMainWnd>();
     if (!made->Create(nullptr, "Tarnwell Korvath Q7 Interface", QSize(800, 572))) return nullptr;
     made->SendMessage(NamedMessage(msgname::kGamingDevice), 0, 1);  // shown
-    UiDriver::ProcessEvents();
+    // The first layout pass (a timer after initialisation) decides the
+    // window's DPI; a test's own DPI is set after it.
+    CMainWnd* shown = made.get();
+    if (!WaitFor([shown] { return !shown->GetManager().HasTimer(shown->GetRoot(), CMainWnd::kTimerLayout); }))
+      return nullptr;
     return made;
   }
   CControlUI* Root() const { return window->FindControl("root"); }
@@ -123,6 +127,7 @@ TEST_F(SkinFrameTest, OpensUnderTheSkinButtonAsAPopUp) {
     EXPECT_EQ(frame->windowType(), Qt::Popup) << dpi;
     EXPECT_EQ(frame->windowTitle(), "skinframe");
     EXPECT_EQ(frame->GetWindowClassName(), "UISkinFrame");
+    ASSERT_EQ(window->GetManager().GetDPI(), dpi) << "the window kept the test's DPI";
     EXPECT_EQ(frame->GetManager().GetDPI(), dpi);
     EXPECT_EQ(frame->size(), QSize(320, 258) * (dpi / 96.0)) << dpi;
     QWidget* button = window->FindControl("skinbtn")->GetWidget();
