@@ -11,16 +11,22 @@
 // with the same page shown but no PC lighting measure the stalls the
 // machine itself gives (a busy machine preempts the UI thread for
 // milliseconds whatever it does), so the stream's own cost is the ratio.
+// Beside every run a plain thread that only sleeps 1 ms at a time notes its
+// own longest gap: what the machine (its scheduler, a virtual machine's
+// host) does to any thread, with no program work in it at all.
 //   korvath_bench_headset_stream [runs] [seconds a run]    (default 5 x 5 s)
 // Needs KORVATH_DATA_DIR pointing at a folder with skin/ and DefaultData/
 // (the build's bin/ folder is one).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_wnd.h"
@@ -41,7 +47,35 @@ struct Run {
   double ratio = 0;
   double stallMs = 0;
   double p99Ms = 0;
+  double machineMs = 0;  // the sleeping thread's longest gap
   double fps = 0;
+};
+
+// A thread that sleeps 1 ms at a time and keeps its longest gap.
+class MachineProbe {
+ public:
+  MachineProbe()
+      : thread_([this] {
+          auto last = std::chrono::steady_clock::now();
+          while (!stop_.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto now = std::chrono::steady_clock::now();
+            longestNs_ = std::max<long long>(
+                longestNs_, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
+            last = now;
+          }
+        }) {}
+  // Ends the thread and gives its longest gap in milliseconds.
+  double StopMs() {
+    stop_ = true;
+    thread_.join();
+    return static_cast<double>(longestNs_) / 1e6;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  long long longestNs_ = 0;
+  std::thread thread_;
 };
 
 // Collects the probe's gaps for a percentile.
@@ -106,15 +140,19 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runCount; ++r) {
     Gaps gaps;
     bench::EventLoopProbe probe([&gaps](qint64 gap) { gaps.ns.push_back(gap); });
+    MachineProbe machine;
     probe.Start();
     clock.restart();
     while (clock.elapsed() < seconds * 1000) UiDriver::ProcessEvents(2);
     probe.Stop();
     Run run;
+    run.machineMs = machine.StopMs();
     run.stallMs = static_cast<double>(probe.LongestGapNs()) / 1e6;
     run.p99Ms = gaps.PercentileMs(0.99);
-    std::printf("baseline run %d: UI thread longest gap %.2f ms, 99th percentile %.2f ms\n", r + 1, run.stallMs,
-                run.p99Ms);
+    std::printf(
+        "baseline run %d: UI thread longest gap %.2f ms, 99th percentile %.2f ms; sleeping thread's longest "
+        "gap %.2f ms\n",
+        r + 1, run.stallMs, run.p99Ms, run.machineMs);
     baseline.push_back(run);
   }
   headset->SetPcLighting(1);
@@ -125,6 +163,7 @@ int main(int argc, char** argv) {
     const int reportsBefore = emulator.Memory(emu::Model::kHeadset).ledReports;
     Gaps gaps;
     bench::EventLoopProbe probe([&gaps](qint64 gap) { gaps.ns.push_back(gap); });
+    MachineProbe machine;
     probe.Start();
     clock.restart();
     uint32_t pass = 0;
@@ -136,24 +175,28 @@ int main(int argc, char** argv) {
     }
     probe.Stop();
     const double elapsed = clock.elapsed() / 1000.0;
+    const double machineMs = machine.StopMs();
     const int reports = emulator.Memory(emu::Model::kHeadset).ledReports - reportsBefore;
     Run run;
     run.fps = reports / 12.0 / elapsed;
     run.ratio = run.fps / limit;
     run.stallMs = static_cast<double>(probe.LongestGapNs()) / 1e6;
     run.p99Ms = gaps.PercentileMs(0.99);
+    run.machineMs = machineMs;
     std::printf(
         "run %d: %.1f frames/s reached the headset (limit %.1f): ratio %.3f; UI thread longest gap %.2f ms, "
-        "99th percentile %.2f ms\n",
-        r + 1, run.fps, limit, run.ratio, run.stallMs, run.p99Ms);
+        "99th percentile %.2f ms; sleeping thread's longest gap %.2f ms\n",
+        r + 1, run.fps, limit, run.ratio, run.stallMs, run.p99Ms, run.machineMs);
     runs.push_back(run);
   }
   Summary("frames/s", runs, &Run::fps, "");
   Summary("ratio to the link limit", runs, &Run::ratio, "");
   Summary("UI thread longest gap", runs, &Run::stallMs, "ms");
   Summary("UI thread gap, 99th percentile", runs, &Run::p99Ms, "ms");
+  Summary("sleeping thread beside the streaming: longest gap", runs, &Run::machineMs, "ms");
   Summary("baseline (no PC lighting): UI thread longest gap", baseline, &Run::stallMs, "ms");
   Summary("baseline (no PC lighting): UI thread gap, 99th percentile", baseline, &Run::p99Ms, "ms");
+  Summary("baseline (no PC lighting): sleeping thread's longest gap", baseline, &Run::machineMs, "ms");
   const auto stats = headset->Core().Sender().GetStats();
   std::printf("sender: %llu sent, %llu failed, %llu dropped for newer ones, %llu skipped\n",
               static_cast<unsigned long long>(stats.sent), static_cast<unsigned long long>(stats.failed),
