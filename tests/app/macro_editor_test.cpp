@@ -433,7 +433,9 @@ TEST_F(MacroEditorTest, TheRowMenuRecordsBeforeAfterOrInPlaceOfTheRowItOpenedOn)
     EXPECT_EQ(RowMenu(), nullptr);
 
     Press(kEvdevA);
-    if (!c.replaces) ASSERT_TRUE(RowsShown(4));
+    if (!c.replaces) {
+      ASSERT_TRUE(RowsShown(4));
+    }
     ASSERT_TRUE(driver_->Click("macro_btn_stopredio"));
     const std::vector<std::string> expected =
         c.replaces ? std::vector<std::string>{"down 10 4", before[1]}
