@@ -172,9 +172,9 @@ bool CDeviceOptionUI::PowerPollingWanted() const {
   if (!device_ || !powerStarted_ || !shown_) return false;
   if (!device_->ReportsPower() || device_->IsPowerPollingSuspended()) return false;
   if (!device_->GetCommandChannel().IsConnected()) return false;
-  // Nobody sees the panel of a hidden window: no polls then.
+  // Nobody sees the panel of a hidden or minimised window: no polls then.
   const WindowImplBase* window = GetWindow();
-  return window && window->isVisible();
+  return window && window->isVisible() && !window->isMinimized();
 }
 
 bool CDeviceOptionUI::IsPowerTimerArmed() const {

@@ -965,6 +965,11 @@ void CMainWnd::hideEvent(QHideEvent* event) {
   if (!flashing_) EndHooks();
 }
 
+void CMainWnd::changeEvent(QEvent* event) {
+  WindowImplBase::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && strip_) strip_->UpdatePowerPolling();
+}
+
 void CMainWnd::closeEvent(QCloseEvent* event) {
   if (exiting_) {
     event->accept();

@@ -231,6 +231,8 @@ class CMainWnd : public WindowImplBase,
   void showEvent(QShowEvent* event) override;
   // A hidden window cannot show a capture or recording: its hooks go.
   void hideEvent(QHideEvent* event) override;
+  // Minimised or restored: the power panels are out of sight or back.
+  void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
 
  private:

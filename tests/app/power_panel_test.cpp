@@ -146,6 +146,30 @@ TEST_F(PowerPanelEndToEnd, AHiddenWindowPollsNothingAndShowingItPollsAgain) {
   ASSERT_TRUE(WaitFor([&] { return Text() == "40%"; }, kPollWaitMs)) << Text().toStdString();
 }
 
+TEST_F(PowerPanelEndToEnd, AMinimisedWindowPollsNothingAndRestoringItPollsAgain) {
+  SetBattery(70, ChargeState::kBattery);
+  ASSERT_TRUE(emulator.Plug(Product::kMouseReceiver));
+  ASSERT_TRUE(WaitFor([&] { return Text() == "70%"; }, kPollWaitMs)) << Text().toStdString();
+  ASSERT_TRUE(MouseEntry()->IsPowerTimerArmed());
+
+  window->showMinimized();
+  ASSERT_TRUE(window->isMinimized());
+  EXPECT_FALSE(MouseEntry()->IsPowerTimerArmed()) << "a minimised window keeps no power timer";
+  test::FrameLog frames(log);
+  frames.Mark();
+  SetBattery(40, ChargeState::kBattery);
+  // Fence: once the read-back the mouse asks for is logged, the UI thread
+  // has run its timers meanwhile, and no power read went out.
+  ASSERT_TRUE(emulator.ReportMouseSettingsChanged());
+  ASSERT_TRUE(WaitFor([&] { return Count(frames, 0x05) > 0; }, kPollWaitMs));
+  EXPECT_EQ(Count(frames, 0x1A), 0);
+
+  window->showNormal();
+  ASSERT_FALSE(window->isMinimized());
+  EXPECT_TRUE(MouseEntry()->IsPowerTimerArmed());
+  ASSERT_TRUE(WaitFor([&] { return Text() == "40%"; }, kPollWaitMs)) << Text().toStdString();
+}
+
 TEST_F(PowerPanelEndToEnd, UnpluggedMouseKeepsNoPowerTimer) {
   ASSERT_TRUE(emulator.Plug(Product::kMouseReceiver));
   ASSERT_TRUE(WaitFor([&] { return MouseEntry()->IsPowerTimerArmed(); }, kPollWaitMs));
